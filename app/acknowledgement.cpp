@@ -60,8 +60,8 @@ Acknowledgement Refused(std::string problem) {
 
 }  // namespace
 
-Acknowledgement BuildAcknowledgement(CEDIEnv& interchange) {
-  CEDIValidateFA builder;
+Acknowledgement BuildAcknowledgement(CEDIDictionaryManager* dictionaries, CEDIEnv& interchange) {
+  CEDIValidateFA builder(dictionaries);
   ValidateInterchange(interchange, builder);
   CEDIFile* reply = builder.GetReplyFile();
   CEDIEnv* first = reply ? reply->GetFirstEnvelope() : nullptr;

@@ -4,6 +4,7 @@
 // write, or why there are none.
 #include <string>
 
+class CEDIDictionaryManager;
 class CEDIEnv;
 
 namespace tarn {
@@ -14,10 +15,11 @@ struct Acknowledgement {
   std::string name;     // the file name an HL7 reply names for itself (empty otherwise)
 };
 
-// Validates the interchange and builds its reply. No reply is made when the standard has
+// Validates the interchange and builds its reply (its transactions bound with `dictionaries`,
+// null: unbound). No reply is made when the standard has
 // none, when no HL7 message of it has an acknowledgement, when a control number could not be
 // drawn from the store (the reply would go out with blank numbers) or when the reply would
 // not read back as written.
-Acknowledgement BuildAcknowledgement(CEDIEnv& interchange);
+Acknowledgement BuildAcknowledgement(CEDIDictionaryManager* dictionaries, CEDIEnv& interchange);
 
 }  // namespace tarn

@@ -144,13 +144,14 @@ std::string WrapTransactionText(const CEDITxn& txn) {
   return bytes;
 }
 
-ValidationRequestFields MakeValidationRequestFields(const CEDITxn& txn, const std::string& path, int level) {
+ValidationRequestFields MakeValidationRequestFields(const CEDIDictionaryManager* tables, const CEDITxn& txn, const std::string& path,
+                                                    int level) {
   ValidationRequestFields f;
   const CEDIGrp* grp = GroupOf(txn);
   const CEDIEnv* env = EnvelopeOf(grp);
   f.level = level;
   f.content = WrapTransactionText(txn);
-  f.reference = NodeLabel(txn);
+  f.reference = NodeLabel(tables, txn);
   f.file = FullPath(path);
   f.doc = txn.GetProperty(EDIKey::kTxn);
   if (env) {
@@ -169,8 +170,9 @@ ValidationRequestFields MakeValidationRequestFields(const CEDITxn& txn, const st
   return f;
 }
 
-ValidationRun RunBusinessValidation(const CEDITxn& txn, const std::string& path, const ValidationEndpoint& endpoint,
-                                    CValdationArray& results, const ValidationCommandHooks& hooks) {
+ValidationRun RunBusinessValidation(const CEDIDictionaryManager* tables, const CEDITxn& txn, const std::string& path,
+                                    const ValidationEndpoint& endpoint, CValdationArray& results,
+                                    const ValidationCommandHooks& hooks) {
   if (!endpoint.IsConfigured()) {
     Call(hooks.message, std::string(validation_text::kNotConfigured));
     return ValidationRun::NotConfigured;
@@ -184,7 +186,7 @@ ValidationRun RunBusinessValidation(const CEDITxn& txn, const std::string& path,
 
   Call(hooks.busy, true);
   const std::string request =
-      BuildValidationRequest(MakeValidationRequestFields(txn, path, ValidationSettings::Level()));
+      BuildValidationRequest(MakeValidationRequestFields(tables, txn, path, ValidationSettings::Level()));
   Call(hooks.busy, false);
   ValidationResponse response;
   const int result = Exchange(endpoint, request, response, hooks);
@@ -197,7 +199,7 @@ ValidationRun RunBusinessValidation(const CEDITxn& txn, const std::string& path,
   if (response.code == kValidationCodeFault || response.code == kValidationCodeNoRules)
     Call(hooks.showResponse, response.code, response.content);
   Valdation record;
-  record.label = NodeLabel(txn);
+  record.label = NodeLabel(tables, txn);
   record.code = response.code;
   record.partner = response.partner;
   record.content = response.content;

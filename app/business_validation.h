@@ -10,6 +10,7 @@
 #include "common/background_job.h"
 #include "net/validation_service.h"
 
+class CEDIDictionaryManager;
 class CEDITxn;
 
 namespace tarn {
@@ -46,8 +47,10 @@ CValdationArray& AppValidationResults();
 ValidationEndpoint& AppValidationEndpoint();
 
 // The request fields of a transaction of a document at `path`, with its interchange and group
-// around it as the only ones; `level` is "Validation" "Level".
-ValidationRequestFields MakeValidationRequestFields(const CEDITxn& txn, const std::string& path, int level);
+// around it as the only ones; `level` is "Validation" "Level"; the transaction's label is made
+// with `tables` (the document's manager; null: no title tables).
+ValidationRequestFields MakeValidationRequestFields(const CEDIDictionaryManager* tables, const CEDITxn& txn, const std::string& path,
+                                                    int level);
 // The EDI text of the transaction alone in a copy of its interchange and group.
 std::string WrapTransactionText(const CEDITxn& txn);
 
@@ -78,7 +81,8 @@ enum class ValidationRun {
 // unless a user name is stored, the exchange, the response dialog for codes -1 and 2, and the
 // result stored under the transaction's label (replacing an earlier one). The request is built
 // and the answer applied on the calling thread; only the exchange runs through `runExchange`.
-ValidationRun RunBusinessValidation(const CEDITxn& txn, const std::string& path, const ValidationEndpoint& endpoint,
-                                    CValdationArray& results, const ValidationCommandHooks& hooks);
+ValidationRun RunBusinessValidation(const CEDIDictionaryManager* tables, const CEDITxn& txn, const std::string& path,
+                                    const ValidationEndpoint& endpoint, CValdationArray& results,
+                                    const ValidationCommandHooks& hooks);
 
 }  // namespace tarn

@@ -28,8 +28,8 @@ int BindOptionFor(const CEDIEnv& env, bool place) {
   return place || env.GetStandard() == EDIStandard::HL7 ? 1 : CEDIGrp::kDefinitionsOnly;
 }
 
-void BindInterchange(CEDIEnv& env, bool place) {
-  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env, BindOptionFor(env, place));
+void BindInterchange(CEDIDictionaryManager* dictionaries, CEDIEnv& env, bool place) {
+  LoadInterchangeDictionaries(dictionaries, env, BindOptionFor(env, place));
 }
 
 // Opens a regular file for the parse to read from the disk, with its size; false for anything
@@ -57,9 +57,9 @@ long CountTransactions(const CEDIFile& file) {
 
 // ---- Deferred binding ----------------------------------------------------------------------------
 
-void CDeferredBinding::Add(CEDIEnv& env, bool place) {
+void CDeferredBinding::Add(CEDIDictionaryManager* dictionaries, CEDIEnv& env, bool place) {
   index_.emplace(&env, entries_.size());
-  entries_.push_back({&env, place, false});
+  entries_.push_back({dictionaries, &env, place, false});
   ++left_;
 }
 
@@ -83,7 +83,7 @@ bool CDeferredBinding::IsPending(const CEDIEnv* env) const {
 // The steps of LoadInterchangeDictionaries: each group's dictionary, then its transactions;
 // a group that could not be bound whole goes on to the next group, as there.
 bool CDeferredBinding::Step(Entry& entry) {
-  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  CEDIDictionaryManager* manager = entry.dictionaries;
   if (!entry.started) {
     entry.started = true;
     entry.group = entry.env->GetFirstGroup();
@@ -150,12 +150,12 @@ void CDeferredBinding::BindAll(const std::function<void(CEDIEnv&)>& bound) {
 
 // ---- Binding at once ------------------------------------------------------------------------------
 
-void BindModelDictionaries(CEDIFile& file, bool place) {
-  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) BindInterchange(*env, place);
+void BindModelDictionaries(CEDIDictionaryManager* dictionaries, CEDIFile& file, bool place) {
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) BindInterchange(dictionaries, *env, place);
 }
 
-void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::function<void(int)>& progress,
-                      const std::atomic<bool>& cancel, bool place, bool keepBytes, DeferBinding defer) {
+void ReadParseAndBind(CEDIDictionaryManager* dictionaries, const std::string& path, ParsedFile& out,
+                      const std::function<void(int)>& progress, const std::atomic<bool>& cancel, bool place, bool keepBytes, DeferBinding defer) {
   // Shares of the whole: the parse by bytes, then binding by interchange.
   constexpr int kParseShare = 70;
   out = ParsedFile();
@@ -194,9 +194,9 @@ void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::funct
   int bound = 0;
   for (CEDIEnv* env = file->GetFirstEnvelope(); env && !stopped && !cancel.load(); env = env->GetNext()) {
     if (deferring && CountTransactions(*env) <= defer.interchangeUpTo)
-      out.deferred.Add(*env, place);
+      out.deferred.Add(dictionaries, *env, place);
     else
-      BindInterchange(*env, place);
+      BindInterchange(dictionaries, *env, place);
     progress(kParseShare + (100 - kParseShare) * ++bound / std::max(count, 1));
   }
   out.cancelled = stopped || cancel.load();

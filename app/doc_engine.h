@@ -13,16 +13,17 @@
 #include "engine/edi_file.h"
 
 class CEDIDictionary;
+class CEDIDictionaryManager;
 class CEDIGrp;
 class CEDITxn;
 
 namespace tarn {
 
-// Binds the dictionaries of every interchange (no partner database). With `place` the
+// Binds the dictionaries `dictionaries` gives (null: none) to every interchange. With `place` the
 // segments are placed on their rows as well (the structure walk, with its findings); without
 // it only the definitions are bound, for a validation that walks next (HL7 messages are
 // placed either way).
-void BindModelDictionaries(CEDIFile& file, bool place = true);
+void BindModelDictionaries(CEDIDictionaryManager* dictionaries, CEDIFile& file, bool place = true);
 
 // Interchanges of a model whose binding was left for later, bound in file order a little at a
 // time or one by one when something needs them. Each is bound the way BindModelDictionaries
@@ -33,7 +34,8 @@ void BindModelDictionaries(CEDIFile& file, bool place = true);
 // asks first. It keeps pointers into the model: it is cleared or dropped whenever the model is.
 class CDeferredBinding {
  public:
-  void Add(CEDIEnv& env, bool place);
+  // Binds with `dictionaries` (not owned; null binds nothing).
+  void Add(CEDIDictionaryManager* dictionaries, CEDIEnv& env, bool place);
   void Clear();
   bool Pending() const { return left_ > 0; }
   std::size_t Total() const { return entries_.size(); }
@@ -51,6 +53,7 @@ class CDeferredBinding {
 
  private:
   struct Entry {
+    CEDIDictionaryManager* dictionaries = nullptr;
     CEDIEnv* env = nullptr;
     bool place = true;
     bool bound = false;
@@ -96,7 +99,7 @@ struct DeferBinding {
   long over = 0;
   long interchangeUpTo = 2000;
 };
-// Reads, parses and binds the file at `path`, telling `progress` how far it is (0 to 100:
+// Reads, parses and binds the file at `path` (with `dictionaries`, null for none), telling `progress` how far it is (0 to 100:
 // the parse by bytes to 70, then binding by interchange, `place` as BindModelDictionaries takes
 // it) and stopping soon after `cancel` is set (then `cancelled`, and the model is dropped).
 // Touches nothing but `out`, so it runs on any thread. Without `keepBytes` a regular file is
@@ -104,8 +107,8 @@ struct DeferBinding {
 // hex needs no copy of the file beside its model); a pipe is read into `out.bytes` all the
 // same, as the parse moves back and forth in what it reads. A file that cannot be read to its
 // end is not `read` (`error` EIO).
-void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::function<void(int)>& progress,
-                      const std::atomic<bool>& cancel, bool place = true, bool keepBytes = true,
+void ReadParseAndBind(CEDIDictionaryManager* dictionaries, const std::string& path, ParsedFile& out,
+                      const std::function<void(int)>& progress, const std::atomic<bool>& cancel, bool place = true, bool keepBytes = true,
                       DeferBinding defer = {});
 // The transactions of an interchange and of a file.
 long CountTransactions(const CEDIEnv& env);

@@ -90,7 +90,7 @@ void CErrorReport::EndPart() {
 
 const std::string& CErrorReport::LabelOf(const CEDIParseObject& object) {
   if (labelOf_ != &object) {
-    label_ = NodeLabel(object);
+    label_ = NodeLabel(tables_, object);
     labelOf_ = &object;
   }
   return label_;
@@ -297,10 +297,11 @@ std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,
   return html;
 }
 
-std::string CErrorReport::Page(const std::string& body, const std::string& validation) {
+std::string CErrorReport::Page(const CEDIDictionaryManager* dictionaries, const std::string& body,
+                               const std::string& validation) {
   std::string page = "<HTML>";
   // The user's forms stylesheet; the built-in look when none is installed.
-  const std::string style = StyleBlockText();
+  const std::string style = StyleBlockText(dictionaries);
   page += style.empty() ? std::string(kStyleBlock) : style;
   page += kToggleScript;
   page += "<BODY>";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CEDIDictionaryManager;
 class CEDIMessageList;
 class CEDIParseObject;
 class CEDISeg;
@@ -67,8 +68,11 @@ class CNoErrorLines : public IErrorReportSink {
 
 class CErrorReport {
  public:
-  // `html` false: only the lines are made, and Build answers whether there were any.
-  explicit CErrorReport(IErrorReportSink& sink, bool html = true) : sink_(sink), html_(html) {}
+  // `tables`: the title tables the transactions' labels are made with (the document's manager,
+  // not owned; null: none). `html` false: only the lines are made, and Build answers whether
+  // there were any.
+  CErrorReport(IErrorReportSink& sink, const CEDIDictionaryManager* tables, bool html = true)
+      : sink_(sink), tables_(tables), html_(html) {}
 
   // The HTML of an object's messages and those of everything below it (the object's own
   // messages are not listed); lines go to the sink. Empty when nothing below has messages.
@@ -84,8 +88,10 @@ class CErrorReport {
   // The lines of one part again, as the sink got them between BeginPart and EndPart (no part is
   // begun or ended for them).
   void PartLines(const CEDIParseObject& object, const CEDIParseObject* owner);
-  // The whole page for a report body (with "No errors..." when the body is empty).
-  static std::string Page(const std::string& body, const std::string& validation);
+  // The whole page for a report body (with "No errors..." when the body is empty), with the
+  // stylesheet of the data folder of `dictionaries` (see GetRenderDataFolder).
+  static std::string Page(const CEDIDictionaryManager* dictionaries, const std::string& body,
+                          const std::string& validation);
 
   // Running number of the headers written; never reset, so ids stay unique in a session.
   long Counter() const { return counter_; }
@@ -111,6 +117,7 @@ class CErrorReport {
   void EndPart();
 
   IErrorReportSink& sink_;
+  const CEDIDictionaryManager* tables_;
   bool html_ = true;
   long counter_ = 0;
   const CEDIParseObject* labelOf_ = nullptr;

@@ -230,7 +230,7 @@ const CErrorRows::MadePart& CErrorRows::Make(int part) const {
   made.part = kNone;
   made.lines.clear();
   CPartLines lines(std::move(branch), static_cast<int>(p.first), made.lines);
-  CErrorReport report(lines, false);
+  CErrorReport report(lines, tables_, false);
   report.PartLines(*p.object, OwnerOf(*p.object, p.owner));
   // The transactions that joined the part: the next ones of its group with findings.
   const CEDITxn* txn = p.object->GetKind() == CEDINodeKind::Transaction ? static_cast<const CEDITxn*>(p.object) : nullptr;

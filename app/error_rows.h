@@ -24,6 +24,7 @@
 #include "common/huge_pages.h"
 #include "common/tree_item_key.h"
 
+class CEDIDictionaryManager;
 class CEDIParseObject;
 
 namespace tarn {
@@ -43,6 +44,10 @@ struct ErrorRowLink {
 class CErrorRows : public IErrorReportSink {
  public:
   static constexpr int kNone = -1;
+
+  // `tables`: the title tables the parts' labels are made with again (as CErrorReport takes
+  // them).
+  explicit CErrorRows(const CEDIDictionaryManager* tables) : tables_(tables) {}
 
   void Clear();
   // Appends a row under `parent` (kNone: a top-level row); gives its index.
@@ -153,6 +158,7 @@ class CErrorRows : public IErrorReportSink {
   // A million findings make millions of rows: they are kept in blocks, so that adding them never
   // copies the rows made before (a copy would hold the old and the new rows at once). The texts
   // come in huge pages.
+  const CEDIDictionaryManager* tables_;
   std::deque<Row> rows_;
   std::deque<Part> parts_;
   int size_ = 0;

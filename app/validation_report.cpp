@@ -80,13 +80,14 @@ void CValidationReport::AddValidationResult(const Valdation& result) {
   Add(item);
 }
 
-std::string CValidationReport::BuildValidationReport(const CEDIParseObject* object, const CValdationArray& results) {
+std::string CValidationReport::BuildValidationReport(const CEDIDictionaryManager* tables, const CEDIParseObject* object,
+                                                     const CValdationArray& results) {
   const CEDIFile* file = results.Size() > 0 ? FileAbove(object) : nullptr;
   if (file) {
     for (const CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext())
       for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
         for (const CEDITxn* txn : grp->Transactions())
-          if (const Valdation* result = results.Find(NodeLabel(*txn))) AddValidationResult(*result);
+          if (const Valdation* result = results.Find(NodeLabel(tables, *txn))) AddValidationResult(*result);
   }
   return Html();
 }

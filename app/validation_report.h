@@ -7,6 +7,7 @@
 
 #include "app/error_report.h"
 
+class CEDIDictionaryManager;
 class CEDIParseObject;
 
 namespace tarn {
@@ -22,8 +23,8 @@ class CValidationReport {
   void AddValidationResult(const Valdation& result);
   // The lines of every result of a transaction of the object's file, in the file's order;
   // the HTML of the lines, empty when there are none. A segment, or an object without a file,
-  // lists nothing.
-  std::string BuildValidationReport(const CEDIParseObject* object, const CValdationArray& results);
+  // lists nothing. Results are found by the transactions' labels as made with `tables`.
+  std::string BuildValidationReport(const CEDIDictionaryManager* tables, const CEDIParseObject* object, const CValdationArray& results);
   // The HTML of the lines added so far; empty when there are none.
   std::string Html() const;
 

@@ -155,7 +155,7 @@ int CVeltraApp::RunBatch(bool processEnds) {
       serverFailed = true;
     }
   }
-  CVeltraDoc doc;
+  CVeltraDoc doc(GetDictionaryManager());
   // The acknowledgement's validation places every segment of the interchange it answers: the
   // open need not place them first (that walk's findings would only be found again).
   doc.SetPlaceOnOpen(!(m_cmdInfo.m_acknowledge && !m_cmdInfo.m_send));
@@ -259,7 +259,7 @@ int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
   CEDIEnv* first = doc.GetFirstEnvelope();
   if (!first) return FailJob(app_text::kNoInterchange);
   if (target.empty()) return FailJob(FormatDocText(app_text::kJobNeedsTarget, app_text::kSwitchAck, app_text::kTargetAckForm));
-  Acknowledgement ack = BuildAcknowledgement(*first);
+  Acknowledgement ack = BuildAcknowledgement(doc.GetDictionaryManager(), *first);
   if (!ack.problem.empty()) return FailJob(std::move(ack.problem));
   std::string error;
   return SaveFileSafely(target, ack.bytes, error) ? 0 : FailJob(std::move(error));
@@ -353,7 +353,7 @@ class ScriptErrorCatch {
 int CVeltraApp::RenderPage(CStreamToFile& stream, const CEDIFile& file, bool expand) {
   if (!stream.Open()) return FailTempNotMade();
   ScriptErrorCatch errors;
-  RenderEveryTransaction(stream, file, expand, ViewSettings::AutoExpandHtml());
+  RenderEveryTransaction(GetDictionaryManager(), stream, file, expand, ViewSettings::AutoExpandHtml());
   if (!stream.Close()) return FailPageNotWritten(stream.GetName());
   return errors.First().empty() ? 0 : FailJob(errors.First());
 }

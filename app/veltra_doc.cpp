@@ -122,12 +122,15 @@ std::string ParseErrorSummary(const CEDIFile& file) {
 
 // ---- Document ----------------------------------------------------------------------------------
 
-CVeltraDoc::CVeltraDoc()
-    : rowStyle_(ViewSettings::Style()),
+CVeltraDoc::CVeltraDoc(CEDIDictionaryManager* dictionaries)
+    : dictionaries_(dictionaries),
+      rowStyle_(ViewSettings::Style()),
       viewMode_(StoredViewMode(ViewSettings::DefaultView())),
       deferred_(std::make_unique<CDeferredBinding>()) {}
 
 CVeltraDoc::~CVeltraDoc() { DropModel(); }
+
+CEDIDictionaryManager* DictionariesOf(const CVeltraDoc* doc) { return doc ? doc->GetDictionaryManager() : nullptr; }
 
 const std::string& CVeltraDoc::NoRawData() {
   static const std::string* none = new std::string;

@@ -15,6 +15,7 @@
 #include "app/doc_report.h"
 #include "common/background_job.h"
 
+class CEDIDictionaryManager;
 class CEDIFile;
 class CEDIEnv;
 class CEDIParseObject;
@@ -102,16 +103,24 @@ std::string MakeSelectionPath(std::string_view interchange, std::string_view gro
 // The parse-error summary of a file's own messages (up to five); empty when it has no error.
 std::string ParseErrorSummary(const CEDIFile& file);
 
+class CVeltraDoc;
+// The manager a document binds with; null for no document.
+CEDIDictionaryManager* DictionariesOf(const CVeltraDoc* doc);
+
 class CVeltraDoc {
  public:
   static constexpr std::size_t kLargeFile = 1000000;  // bytes above which HTML asks first
   static constexpr std::size_t kSniffBytes = 1000;    // bytes looked at for data that is not EDI
 
-  // Row style from "View" "Style", view mode from "View" "DefaultView".
-  CVeltraDoc();
+  // Row style from "View" "Style", view mode from "View" "DefaultView". `dictionaries` binds the
+  // document's model (not owned: the application's or the batch job's; null binds none).
+  explicit CVeltraDoc(CEDIDictionaryManager* dictionaries);
   ~CVeltraDoc();
   CVeltraDoc(const CVeltraDoc&) = delete;
   CVeltraDoc& operator=(const CVeltraDoc&) = delete;
+
+  // The manager the model is bound with, which the views and tools editing it bind with too.
+  CEDIDictionaryManager* GetDictionaryManager() const { return dictionaries_; }
 
   // --- Reporting and the window's side ---
   void SetReporter(DocReporter reporter) { reporter_ = std::move(reporter); }
@@ -323,6 +332,7 @@ class CVeltraDoc {
   std::function<void(CEDIEnv&)> LateBindingCheck();
   void AfterBinding(bool wasBinding);
 
+  CEDIDictionaryManager* dictionaries_;
   int rowStyle_ = 0;
   std::string selectionPath_;
   std::unique_ptr<CEDIFile> file_;

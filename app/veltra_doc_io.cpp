@@ -108,7 +108,7 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   DeferBinding defer;
   if (deferBinding_ && !batch) defer = {kDeferBindingOver, kDeferInterchangeUpTo};
   const CBackgroundJob::Work work = [&](const JobProgress& progress, const std::atomic<bool>& cancel) {
-    ReadParseAndBind(path, parsed, progress, cancel, placeOnOpen_, keepBytesOnOpen_, defer);
+    ReadParseAndBind(dictionaries_, path, parsed, progress, cancel, placeOnOpen_, keepBytesOnOpen_, defer);
   };
   if (workRunner_ && !batch) {
     if (!workRunner_(work) || parsed.cancelled) {
@@ -445,7 +445,7 @@ std::string CVeltraDoc::WriteSendAttachment(bool html) const {
     CStreamToFile page(path);
     written = page.Open();
     if (written) {
-      RenderEveryTransaction(page, *file_, false, ViewSettings::AutoExpandHtml());
+      RenderEveryTransaction(dictionaries_, page, *file_, false, ViewSettings::AutoExpandHtml());
       written = page.Close();
     }
   } else {

@@ -95,8 +95,8 @@ CEDIUrlDownload DownloadUrlToFile(const std::string& url, const std::string& pat
 void SetDictionaryDownloadPrompt(CEDIDownloadPrompt* prompt) { g_prompt = prompt; }
 CEDIDownloadPrompt* GetDictionaryDownloadPrompt() { return g_prompt; }
 
-CEDIDictionary* GetDictionaryWithDownload(int standard, std::string_view version) {
-  if (CEDIDictionary* found = GetDictionary(standard, version)) return found;
+CEDIDictionary* GetDictionaryWithDownload(CEDIDictionaryManager& manager, int standard, std::string_view version) {
+  if (CEDIDictionary* found = manager.GetDictionary(standard, version)) return found;
   CEDIDownloadPrompt* prompt = g_prompt;
   // Without a window nobody can be asked; a folder version names a local file only.
   if (!prompt || !FindStandardInfo(standard) || version.empty() ||
@@ -108,13 +108,12 @@ CEDIDictionary* GetDictionaryWithDownload(int standard, std::string_view version
   const std::string release(version);
   if (!prompt->AskYesNo(kAskTitle, Format2(kAskText, name, release))) return nullptr;
 
-  CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   std::string site;
   if (!tarn::ReadRegistrySettingBytes(tarn::registry_setting::kDistSite, site) || site.empty()) site = kDefaultDistSite;
   // Saved under the name the manager looks for, so the new file is found at once.
-  const std::string target = manager->DictionaryFilePath(standard, dict_text::Lower(normalised));
+  const std::string target = manager.DictionaryFilePath(standard, dict_text::Lower(normalised));
   const bool installed = InstallDictionary(site + SiteFileName(standard, version), target);
-  CEDIDictionary* found = GetDictionary(standard, version);
+  CEDIDictionary* found = manager.GetDictionary(standard, version);
   if (installed && found)
     prompt->ShowMessage(kDoneTitle, Format2(kDoneText, name, release), false);
   else

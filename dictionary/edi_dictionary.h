@@ -24,6 +24,7 @@
 #include "engine/edi_definition.h"
 
 class CEDIDictionary;
+class CEDIDictionaryManager;
 class CEDIDictElem;
 
 // Table numbers of a ".dct" file.
@@ -468,6 +469,10 @@ class CEDIDictionary {
   bool IsHL7() const { return m_header.standardCode == kDctCodeHL7; }
   bool IsCustom() const { return (m_header.format & 1) != 0; }
   void MarkCustom(bool requestedByPath);
+  // The manager that loaded this dictionary and keeps it (its settings and per-dictionary
+  // tables); null for a dictionary read on its own.
+  CEDIDictionaryManager* GetManager() const { return m_manager; }
+  void SetManager(CEDIDictionaryManager* manager) { m_manager = manager; }
 
   static bool IsRepetitionRelease(long number);
   static bool IsRepetitionVersion(std::string_view version);
@@ -513,6 +518,8 @@ class CEDIDictionary {
   friend class CEDIDictSeg;
   friend class CEDIDictElem;
   struct Loader;
+
+  CEDIDictionaryManager* m_manager = nullptr;
 
   void Clear();
   CEDIDictItem* FindItem(char kind, std::string_view id) const;

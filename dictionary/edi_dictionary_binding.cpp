@@ -256,6 +256,11 @@ int CEDIDictionaryBinder::BindTransaction(CEDITxn& txn, int bindOption) const {
 
 int CEDIDictionaryBinder::BindSegment(CEDISeg& segment) const { return ::BindSegment(segment); }
 
+const IEDIBinder& SegmentBinder() {
+  static const CEDIDictionaryBinder binder(nullptr);
+  return binder;
+}
+
 CEDIDictionary* OpenGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group) {
   const std::string name = group.DictionaryName();
   if (name.empty()) return nullptr;

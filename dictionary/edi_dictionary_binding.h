@@ -51,6 +51,10 @@ class CEDIDictionaryBinder : public IEDIBinder {
   CEDIDictionaryManager* m_manager;
 };
 
+// The binder for segments made or added in a transaction: a segment binds through its
+// transaction's dictionary, which needs no manager.
+const IEDIBinder& SegmentBinder();
+
 // Works out the group's dictionary name, opens it and binds every transaction (bindOption as
 // BindTransaction takes it, or CEDIGrp::kKeepBinding); 1 when every binding
 // succeeded. With a manager holding a partner session, an X12 partner's flags and

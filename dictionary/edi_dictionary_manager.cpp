@@ -37,21 +37,6 @@ constexpr std::string_view kOldHipaaPrefix = "oldhipaa\\";
 // Normalised names work in a 128-byte buffer; longer names are not dictionaries.
 constexpr std::size_t kMaxNameLength = 127;
 
-// The manager of the moment: the newest one alive. Every manager is on the live list, oldest
-// first, so that when one goes the one before it (the application's, when a test or a tool
-// made a second) is the manager of the moment again.
-std::atomic<CEDIDictionaryManager*> g_instance{nullptr};
-struct LiveManagers {
-  std::mutex lock;
-  std::vector<CEDIDictionaryManager*> list;
-};
-// Never destroyed: a manager held in another static (a tool's, a test's) may go after this
-// list would have, at exit, and still takes itself off it.
-LiveManagers& Live() {
-  static LiveManagers* live = new LiveManagers;
-  return *live;
-}
-
 // The data folder every part reads its files from.
 struct DataPathHolder {
   std::mutex lock;
@@ -195,30 +180,13 @@ CEDIDictionaryManager::CEDIDictionaryManager() {
     std::lock_guard<std::mutex> guard(DataPath().lock);
     m_dataPath = DataPath().path;
   }
-  {
-    LiveManagers& live = Live();
-    std::lock_guard<std::mutex> guard(live.lock);
-    live.list.push_back(this);
-    g_instance = this;
-  }
 }
 
 CEDIDictionaryManager::~CEDIDictionaryManager() {
-  {
-    // The manager before this one takes over again.
-    LiveManagers& live = Live();
-    std::lock_guard<std::mutex> guard(live.lock);
-    live.list.erase(std::remove(live.list.begin(), live.list.end(), this), live.list.end());
-    g_instance = live.list.empty() ? nullptr : live.list.back();
-  }
-  {
-    CEDIDictionaryManagerRef& holder = Holder();
-    std::lock_guard<std::mutex> guard(holder.lock);
-    if (holder.held == this) holder.held = nullptr;
-  }
+  CEDIDictionaryManagerRef& holder = Holder();
+  std::lock_guard<std::mutex> guard(holder.lock);
+  if (holder.held == this) holder.held = nullptr;
 }
-
-CEDIDictionaryManager* CEDIDictionaryManager::Instance() { return g_instance; }
 
 int CEDIDictionaryManager::Initialize() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -370,6 +338,7 @@ CEDIDictionary* CEDIDictionaryManager::LoadFileLocked(int standard, std::string_
   if (!IsRegularFile(file)) return nullptr;
   Slot slot;
   slot.dictionary = std::make_unique<CEDIDictionary>();
+  slot.dictionary->SetManager(this);
   // A damaged file still yields a dictionary (an empty one): the callers report what it lacks.
   slot.dictionary->ReadFile(file);
   slot.file = file;
@@ -484,12 +453,6 @@ CEDIDictionaryManager* StartDictionaryManager(tarn::IPartnerSession* session, in
   if (holder.held) {
     if (session) holder.held->SetSession(session, sqlDialect);
     return holder.held;
-  }
-  if (CEDIDictionaryManager* existing = CEDIDictionaryManager::Instance()) {
-    existing->SetSession(session, sqlDialect);
-    existing->AddRef();
-    holder.held = existing;
-    return existing;
   }
   auto made = std::make_unique<CEDIDictionaryManager>();
   made->SetSession(session, sqlDialect);

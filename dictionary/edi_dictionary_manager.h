@@ -44,10 +44,6 @@ class CEDIDictionaryManager {
   CEDIDictionaryManager(const CEDIDictionaryManager&) = delete;
   CEDIDictionaryManager& operator=(const CEDIDictionaryManager&) = delete;
 
-  // The manager the process uses: the newest one alive, or null. A second manager (a test's,
-  // a tool's) takes over while it lives; when it goes, the one before it is used again.
-  static CEDIDictionaryManager* Instance();
-
   // Resolves the data folder, rebuilds the version lists, loads the map files and, with a
   // partner session, the partner dictionaries. May run more than once. Answers 1.
   int Initialize();
@@ -127,7 +123,8 @@ class CEDIDictionaryManager {
 std::string NormalisedDictionaryName(int standard, std::string_view version);
 // Starts the manager with no partner database when there is none, then asks it.
 CEDIDictionary* GetDictionary(int standard, std::string_view version);
-// Holds the application's manager (or makes one) and hands it the partner session.
+// Holds a manager of its own, made on the first call, for programs that make none (the
+// benchmarks, the probe), and hands it the partner session.
 CEDIDictionaryManager* StartDictionaryManager(tarn::IPartnerSession* session, int sqlDialect);
 // The data folder (the file system path, without a trailing separator).
 std::string GetDictionaryDataPath();
@@ -149,5 +146,5 @@ class CEDIDownloadPrompt {
 // Sets the prompt the download offer uses (not owned; null for none).
 void SetDictionaryDownloadPrompt(CEDIDownloadPrompt* prompt);
 CEDIDownloadPrompt* GetDictionaryDownloadPrompt();
-// As GetDictionary, but offers to download a missing dictionary from the distribution site.
-CEDIDictionary* GetDictionaryWithDownload(int standard, std::string_view version);
+// As the manager's GetDictionary, but offers to download a missing dictionary from the distribution site.
+CEDIDictionary* GetDictionaryWithDownload(CEDIDictionaryManager& manager, int standard, std::string_view version);

@@ -70,8 +70,18 @@ const CEDIDelimiters& DelimitersOf(const CEDISeg& seg) {
 
 int StandardOf(const CEDISeg& seg) { return DelimitersOf(seg).standard; }
 
-bool ManagerVerifiesCodes() {
-  const CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+// The manager that loaded a dictionary, or null (no dictionary, one read on its own).
+CEDIDictionaryManager* ManagerOf(const CEDIDictionary* dictionary) {
+  return dictionary ? dictionary->GetManager() : nullptr;
+}
+
+// Whether the manager of the segment's dictionary (its definition's, else the one it is bound
+// from) has coded values verified.
+bool ManagerVerifiesCodes(const CEDISeg& seg) {
+  const CEDIDictSeg* def = DefinitionOf(seg);
+  const CEDIParseObject* parent = seg.GetParent();
+  const CEDIDictionary* dictionary = def ? def->GetDictionary() : parent ? parent->GetDictionary() : nullptr;
+  const CEDIDictionaryManager* manager = ManagerOf(dictionary);
   return manager && manager->GetVerifyCodes() == 1;
 }
 
@@ -302,7 +312,7 @@ const SegmentPlan& PlanOf(const CEDIDictSeg& def) {
 // The settings the element checks of one segment read.
 struct CheckSettings {
   explicit CheckSettings(const CEDISeg& seg)
-      : d(DelimitersOf(seg)), verifyCodes(ManagerVerifiesCodes() || d.verifyPartnerCodes) {}
+      : d(DelimitersOf(seg)), verifyCodes(ManagerVerifiesCodes(seg) || d.verifyPartnerCodes) {}
   const CEDIDelimiters& d;
   bool verifyCodes;  // coded values are looked up (always in the context checks)
 };
@@ -1423,10 +1433,10 @@ void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink) {
 
 namespace {
 
-// The packaging-code table of a dictionary: the manager's (filled once per
+// The packaging-code table of a dictionary: the one its manager keeps (filled once per
 // dictionary), or a fresh one for a dictionary that no manager loaded.
 CEDICodeTable* PackagingTable(const CEDIDictionary* dictionary, CEDICodeTable& local) {
-  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  CEDIDictionaryManager* manager = ManagerOf(dictionary);
   CEDICodeTable* table = manager ? manager->GetPackagingCodes(dictionary) : nullptr;
   return table ? table : &local;
 }

@@ -1798,7 +1798,7 @@ bool DigestSettings(CEDIWalkDigest& d, const CEDITxn& txn, const CEDIDictTxn& de
                                  static_cast<unsigned char>(x.subComponent), x.verifyPartnerCodes,
                                  x.replaceInvalid,                           static_cast<unsigned char>(x.replacement)};
   d.Bytes(std::string_view(reinterpret_cast<const char*>(chars), sizeof chars));
-  const CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  const CEDIDictionaryManager* manager = definition.GetDictionary() ? definition.GetDictionary()->GetManager() : nullptr;
   d.Mix(reinterpret_cast<std::uintptr_t>(manager));
   d.Mix(manager ? static_cast<std::uint64_t>(manager->GetVerifyCodes()) : 0);
   return true;

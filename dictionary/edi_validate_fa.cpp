@@ -231,7 +231,8 @@ void EscapeAckText(std::string_view text, std::string& out) {
   }
 }
 
-CEDIValidateFA::CEDIValidateFA() : m_replyFile(std::make_unique<CEDIFile>()) {}
+CEDIValidateFA::CEDIValidateFA(CEDIDictionaryManager* manager)
+    : m_manager(manager), m_replyFile(std::make_unique<CEDIFile>()) {}
 
 CEDIValidateFA::~CEDIValidateFA() {
   // Reply objects not yet handed to their parents go before the file and the store.
@@ -762,7 +763,7 @@ void CEDIValidateFA::CloseX12Response() {
   CEDISeg* se = m_response->AddSegment("SE");
   se->SetElement(0, std::to_string(m_response->GetSegmentCount()));
   se->SetElement(1, m_response->GetProperty(EDIKey::kControl));
-  const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+  const CEDIDictionaryBinder binder(m_manager);
   if (m_replyGroup) m_replyGroup->AddTransaction(std::move(m_response), 0, &binder);
   m_response.reset();
 }
@@ -786,7 +787,7 @@ void CEDIValidateFA::CloseResponse() {
     CEDISeg* mtr = m_response->AddSegment("MTR");
     mtr->SetElement(0, std::to_string(m_response->GetSegmentCount()));
   }
-  const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+  const CEDIDictionaryBinder binder(m_manager);
   if (m_replyGroup) m_replyGroup->AddTransaction(std::move(m_response), 0, &binder);
   m_response.reset();
 }
@@ -947,7 +948,7 @@ void CEDIValidateFA::BuildHl7Acks() {
         FillErr(*seg, finding, cursor.Segment());
       }
     }
-    const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+    const CEDIDictionaryBinder binder(m_manager);
     m_replyGroup->AddTransaction(std::move(ack), 0, &binder);
   }
 }

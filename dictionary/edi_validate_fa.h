@@ -12,6 +12,7 @@
 #include "dictionary/edi_validate_context.h"
 
 class CEDIDatabase;
+class CEDIDictionaryManager;
 struct CEDIDelimiters;
 class CEDIEnv;
 class CEDIFile;
@@ -45,7 +46,8 @@ class CEDIValidateFA : public CEDIValidateContext {
     kNoSegmentDetail = 0x100,   // no AK3/AK4
   };
 
-  CEDIValidateFA();
+  // manager: the one the replies' transactions are bound with (not owned); null binds none.
+  explicit CEDIValidateFA(CEDIDictionaryManager* manager);
   ~CEDIValidateFA() override;
 
   void Report(char kind, int code, std::string_view text) override;
@@ -106,6 +108,7 @@ class CEDIValidateFA : public CEDIValidateContext {
   // Notes a failed store after a number was drawn; gives the number back.
   const char* Drawn(const char* number);
 
+  CEDIDictionaryManager* m_manager;
   std::unique_ptr<CEDIFile> m_replyFile;
   CEDIEnv* m_replyEnv = nullptr;            // owned by the reply file
   std::unique_ptr<CEDIGrp> m_replyGroup;

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LoadFileDictionaries(manager, file, 1);
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     MemoryControls controls;
-    CEDIValidateFA builder;
+    CEDIValidateFA builder(manager);
     builder.SetDatabase(&controls);
     ValidateInterchange(*env, builder);
     if (CEDIFile* reply = builder.GetReplyFile()) {

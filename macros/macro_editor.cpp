@@ -112,9 +112,10 @@ std::string DefaultMacroVersion(int standardId) {
   }
 }
 
-std::vector<std::string> MacroEditorDocuments(int standardId, const std::string& version) {
+std::vector<std::string> MacroEditorDocuments(CEDIDictionaryManager* dictionaries, int standardId,
+                                              const std::string& version) {
   std::vector<std::string> items;
-  CEDIDictionary* dict = GetDictionary(standardId, WithoutLeading00(version));
+  CEDIDictionary* dict = dictionaries ? dictionaries->GetDictionary(standardId, WithoutLeading00(version)) : nullptr;
   if (!dict) return items;
   std::vector<std::string> ids;
   dict->EnumerateItems('T', [&](std::span<const unsigned char> record) {

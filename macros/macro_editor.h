@@ -7,6 +7,8 @@
 
 #include "macros/macro_store.h"
 
+class CEDIDictionaryManager;
+
 // The values the editor shows and hands back.
 struct MacroEditorValues {
   std::string standard;  // macro-key name: X12, EDIFACT, TRADACOMS, HL7
@@ -35,9 +37,11 @@ bool IsControlSegmentElement(const std::string& standard, const std::string& ele
 std::vector<std::string> MacroEditorVersions(int standardId, const std::string& dataPath);
 // The version a new macro of the standard starts with (X12 6030, EDIFACT D.11A, ...).
 std::string DefaultMacroVersion(int standardId);
-// The editor's document list for a version: "id - title" per transaction of its dictionary (the
-// id alone when the definition does not load); empty without a dictionary.
-std::vector<std::string> MacroEditorDocuments(int standardId, const std::string& version);
+// The editor's document list for a version: "id - title" per transaction of its dictionary in
+// `dictionaries` (the id alone when the definition does not load); empty without a dictionary
+// or a manager.
+std::vector<std::string> MacroEditorDocuments(CEDIDictionaryManager* dictionaries, int standardId,
+                                              const std::string& version);
 // The document of a list item: its text before " - "; empty when it has none.
 std::string MacroDocumentOfItem(const std::string& item);
 // The index of the first item that begins with `text` (any case); -1 when none.

@@ -266,7 +266,7 @@ bool COleEDIEnvelope::GetProperty(std::string_view name, ScriptArgs args, Varian
       if (!stream.OpenWrite(path)) return out = Variant::Bool(false), true;
       e.Write(stream);
     } else {
-      CEDIValidateFA builder;
+      CEDIValidateFA builder(GetDictionaryManager());
       ValidateInterchange(e, builder);
       if (!stream.OpenWrite(path)) return out = Variant::Bool(false), true;
       if (CEDIFile* reply = builder.GetReplyFile()) reply->Write(stream);
@@ -367,7 +367,7 @@ bool COleEDIGroups::GetProperty(std::string_view name, ScriptArgs args, Variant&
     if (env && object) {
       // Only a group no interchange holds yet can join this one.
       if (std::unique_ptr<CEDIGrp> group = object->ReleaseOwned()) {
-        if (envelope_->IsBound()) LoadGroupDictionary(CEDIDictionaryManager::Instance(), *group, 0);
+        if (envelope_->IsBound()) LoadGroupDictionary(GetDictionaryManager(), *group, 0);
         env->AddGroup(std::move(group));
       }
     }
@@ -459,7 +459,7 @@ bool COleEDITxns::GetProperty(std::string_view name, ScriptArgs args, Variant& o
     NeedArgs(args, 1, name);
     auto* object = args[0].IsObject() ? dynamic_cast<COleEDITransaction*>(args[0].obj.get()) : nullptr;
     if (group_ && object) {
-      const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+      const CEDIDictionaryBinder binder(GetDictionaryManager());
       if (std::unique_ptr<CEDITxn> txn = object->ReleaseOwned())
         group_->AddTransaction(std::move(txn), 0, &binder);
     }
@@ -505,8 +505,7 @@ bool COleEDITransaction::GetProperty(std::string_view name, ScriptArgs args, Var
     out = Text(t.GetProperty(EDIKey::kTxn));
   } else if (NameEquals(name, "Add")) {
     NeedArgs(args, 1, name);
-    const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
-    CEDISeg* seg = t.AddSegment(script::ToString(args[0]), &binder);
+    CEDISeg* seg = t.AddSegment(script::ToString(args[0]), &SegmentBinder());
     out = ObjectOrNull(seg ? Wrap(seg, GetLease()) : nullptr);
   } else if (NameEquals(name, "Find")) {
     NeedArgs(args, 1, name);

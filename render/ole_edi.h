@@ -17,6 +17,7 @@
 
 #include "render/script/script_object.h"
 
+class CEDIDictionaryManager;
 class CEDIEnv;
 class CEDIGrp;
 class CEDITxn;
@@ -29,14 +30,18 @@ using script::IScriptObject;
 using script::ScriptArgs;
 using script::Variant;
 
-// How long the objects of one script call may be used. A null lease never ends (objects
-// made by the program itself, which guards their lifetime).
+// How long the objects of one script call may be used, and the dictionary manager (not owned;
+// null: none) they bind what they add with. A null lease never ends (objects made by the
+// program itself, which guards their lifetime) and binds nothing.
 class CScriptLease {
  public:
+  explicit CScriptLease(CEDIDictionaryManager* dictionaries) : dictionaries_(dictionaries) {}
   bool IsValid() const { return valid_; }
   void Revoke() { valid_ = false; }
+  CEDIDictionaryManager* GetDictionaryManager() const { return dictionaries_; }
 
  private:
+  CEDIDictionaryManager* dictionaries_;
   bool valid_ = true;
 };
 using LeasePtr = std::shared_ptr<CScriptLease>;
@@ -46,6 +51,7 @@ class COleEDIObject : public IScriptObject {
  public:
   explicit COleEDIObject(LeasePtr lease) : lease_(std::move(lease)) {}
   const LeasePtr& GetLease() const { return lease_; }
+  CEDIDictionaryManager* GetDictionaryManager() const { return lease_ ? lease_->GetDictionaryManager() : nullptr; }
 
  protected:
   // Raises the script error for an object used after its lease ended.

@@ -177,8 +177,8 @@ void SetPartnerStatusHandler(PartnerStatusHandler handler) {
   TheHooks().status = std::move(handler);
 }
 
-std::string PartnerInfoUrl() {
-  const std::string ini = GetRenderDataFolder() + "/tarnix.ini";
+std::string PartnerInfoUrl(const CEDIDictionaryManager* dictionaries) {
+  const std::string ini = GetRenderDataFolder(dictionaries) + "/tarnix.ini";
   std::string host = ReadProfileString(ini, "Settings", "PartnerServer", "");
   if (host.size() > 1023) host.resize(1023);
   if (host.empty()) return {};
@@ -313,7 +313,7 @@ void LookupPartnerDisplay(CEDIEnv* env, CEDIGrp* group, CEDITxn* txn, IFormatStr
 
   if (logo.empty()) {
     if (!ReadFlag(setting::kDynamicLookup) || (!senderStale && !receiverStale)) return;
-    const std::string url = PartnerInfoUrl();
+    const std::string url = PartnerInfoUrl(renderer.GetDictionaryManager());
     if (url.empty()) return;  // no service configured: nothing leaves the machine
     const std::string request = BuildPartnerInfoRequest(sender, receiver, txn->GetProperty(EDIKey::kTxn),
                                                         TimeText("%Y%m%d.%H%M%S", local),

@@ -8,6 +8,7 @@
 
 #include "common/html_text.h"
 
+class CEDIDictionaryManager;
 class CEDIEnv;
 class CEDIGrp;
 class CEDITxn;
@@ -49,10 +50,11 @@ void SetPartnerInfoTransport(PartnerInfoTransport transport);
 using PartnerStatusHandler = std::function<void(const std::string& text)>;
 void SetPartnerStatusHandler(PartnerStatusHandler handler);
 
-// The service address from "tarnix.ini" of the dictionary data folder, section "Settings":
+// The service address from "tarnix.ini" of the data folder of `dictionaries` (see
+// GetRenderDataFolder), section "Settings":
 // "PartnerServer" (host; empty, the default, turns the service off) and "PartnerPort" (80).
 // Empty when no host is set.
-std::string PartnerInfoUrl();
+std::string PartnerInfoUrl(const CEDIDictionaryManager* dictionaries);
 
 // The request text for the parties (identifiers and groups escaped).
 std::string BuildPartnerInfoRequest(const PartnerParty& sender, const PartnerParty& receiver,

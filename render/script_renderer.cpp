@@ -206,8 +206,8 @@ const char* TemplateFileName(int standard) {
   }
 }
 
-std::string GetRenderDataFolder() {
-  if (const CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance()) return manager->GetDataPath();
+std::string GetRenderDataFolder(const CEDIDictionaryManager* dictionaries) {
+  if (dictionaries) return dictionaries->GetDataPath();
   return GetDictionaryDataPath();
 }
 
@@ -221,11 +221,11 @@ std::string LoopPathOfKey(std::string_view key) {
 
 // ---------------------------------------------------------------- renderer
 
-CScriptRenderer::CScriptRenderer() = default;
+CScriptRenderer::CScriptRenderer(CEDIDictionaryManager* dictionaries) : dictionaries_(dictionaries) {}
 CScriptRenderer::~CScriptRenderer() = default;
 
 std::string CScriptRenderer::GetTemplateFolder() const {
-  return templateFolder_.empty() ? GetRenderDataFolder() : templateFolder_;
+  return templateFolder_.empty() ? GetRenderDataFolder(dictionaries_) : templateFolder_;
 }
 
 bool CScriptRenderer::LoadScript(const std::string& path) {
@@ -281,7 +281,7 @@ bool CScriptRenderer::EndBody() { return FixedEvent("On_End_Body"); }
 bool CScriptRenderer::EndForm() { return FixedEvent("On_End_Form"); }
 
 bool CScriptRenderer::PrintEnvelope(CEDIEnv& env) {
-  const auto lease = std::make_shared<CScriptLease>();
+  const auto lease = std::make_shared<CScriptLease>(dictionaries_);
   const Variant args[] = {Variant::Object(std::make_shared<COleEDIEnvelope>(&env, lease))};
   const bool handled = FixedEvent("On_Print_Envelope", args);
   lease->Revoke();
@@ -298,7 +298,7 @@ void CScriptRenderer::PrintTA1(CEDIEnv& env) {
 }
 
 bool CScriptRenderer::PrintGroup(CEDIGrp& group) {
-  const auto lease = std::make_shared<CScriptLease>();
+  const auto lease = std::make_shared<CScriptLease>(dictionaries_);
   const Variant args[] = {Variant::Object(std::make_shared<COleEDIGroup>(&group, lease))};
   const bool handled = FixedEvent("On_Print_Group", args);
   lease->Revoke();
@@ -307,7 +307,7 @@ bool CScriptRenderer::PrintGroup(CEDIGrp& group) {
 
 void CScriptRenderer::PrintTransaction(CEDITxn& txn, IFormatStream& stream, const std::string& dictionaryName) {
   ConnectAll();
-  const auto lease = std::make_shared<CScriptLease>();
+  const auto lease = std::make_shared<CScriptLease>(dictionaries_);
   const std::string set = txn.GetProperty(EDIKey::kTxn);
   const Variant txnArgs[] = {Variant::Object(std::make_shared<COleEDITransaction>(&txn, lease))};
   CallProcedure("On_Begin_" + set, txnArgs);
@@ -398,8 +398,9 @@ void FinishHtmlPage(IFormatStream& /*stream*/, CScriptRenderer& renderer) {
   renderer.EndForm();
 }
 
-void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand, int autoExpand) {
-  CScriptRenderer renderer;
+void RenderEveryTransaction(CEDIDictionaryManager* dictionaries, IFormatStream& stream, const CEDIFile& file,
+                            bool expand, int autoExpand) {
+  CScriptRenderer renderer(dictionaries);
   renderer.SetAutoExpand(autoExpand);
   PartnerDisplayFields partner;
   bool continuation = false;
@@ -414,20 +415,22 @@ void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool ex
   FinishHtmlPage(stream, renderer);
 }
 
-std::string StyleBlockText() {
+std::string StyleBlockText(const CEDIDictionaryManager* dictionaries) {
   std::string folder;
   std::string path;
   if (ReadRegistrySetting(registry_setting::kTelvoDirectory, folder)) {
     path = folder + "/telvo.css";
     if (!FileExists(path)) path.clear();
   }
-  if (path.empty()) path = GetRenderDataFolder() + "/" + kStyleSheet;
+  if (path.empty()) path = GetRenderDataFolder(dictionaries) + "/" + kStyleSheet;
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::string css((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return "<style type=\"text/css\"><!--" + css + kPrintMediaRule + "//--></style>";
 }
 
-void WriteStyleBlock(IFormatStream& stream) { WriteText(stream, StyleBlockText()); }
+void WriteStyleBlock(const CEDIDictionaryManager* dictionaries, IFormatStream& stream) {
+  WriteText(stream, StyleBlockText(dictionaries));
+}
 
 }  // namespace tarn

@@ -13,6 +13,7 @@
 
 #include "render/script/variant.h"
 
+class CEDIDictionaryManager;
 class CEDIEnv;
 class CEDIFile;
 class CEDIGrp;
@@ -44,7 +45,9 @@ class CScriptRenderer {
  public:
   static constexpr std::size_t kMaxEngines = 8;
 
-  CScriptRenderer();
+  // `dictionaries`: the manager (not owned; null: none) whose data folder the templates come
+  // from and with which the templates' objects bind what they add.
+  explicit CScriptRenderer(CEDIDictionaryManager* dictionaries);
   ~CScriptRenderer();
   CScriptRenderer(const CScriptRenderer&) = delete;
   CScriptRenderer& operator=(const CScriptRenderer&) = delete;
@@ -58,6 +61,7 @@ class CScriptRenderer {
   void SetAutoExpand(int autoExpand) { autoExpand_ = autoExpand; }
   int GetAutoExpand() const { return autoExpand_; }
   bool IsQuiet() const { return quiet_; }
+  CEDIDictionaryManager* GetDictionaryManager() const { return dictionaries_; }
 
   // Loads a template file into a new engine (nothing to do when one holds it already). False
   // when the file cannot be loaded: no engine is kept for it.
@@ -88,6 +92,7 @@ class CScriptRenderer {
   bool FixedEvent(const char* name, std::span<const script::Variant> args = {});
 
   std::vector<std::unique_ptr<CScriptEngine>> engines_;
+  CEDIDictionaryManager* dictionaries_;
   std::string templateFolder_;
   bool quiet_ = false;
   int autoExpand_ = 0;
@@ -110,15 +115,16 @@ void FinishHtmlPage(IFormatStream& stream, CScriptRenderer& renderer);
 // Every transaction of the file, interchange by interchange and group by group, rendered
 // quietly as the transaction nodes of one page, and the page finished.
 // `autoExpand` is the "expand all segments" setting handed to the templates.
-void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand, int autoExpand);
+void RenderEveryTransaction(CEDIDictionaryManager* dictionaries, IFormatStream& stream, const CEDIFile& file,
+                            bool expand, int autoExpand);
 // Writes the forms stylesheet as a style element (nothing when no stylesheet file is found).
-void WriteStyleBlock(IFormatStream& stream);
+void WriteStyleBlock(const CEDIDictionaryManager* dictionaries, IFormatStream& stream);
 // The same as text, for pages built in memory; empty when no stylesheet file is found.
-std::string StyleBlockText();
+std::string StyleBlockText(const CEDIDictionaryManager* dictionaries);
 
 // The dictionary data folder the templates, the stylesheet and "tarnix.ini" come from: the
-// running dictionary manager's, else the one the last started manager resolved.
-std::string GetRenderDataFolder();
+// manager's, else (null) the one the last started manager resolved.
+std::string GetRenderDataFolder(const CEDIDictionaryManager* dictionaries);
 
 // The loop path of a segment table key ("B.N1.N3" gives "N1"): the key without its first two
 // characters and its last "."-separated part.

@@ -78,7 +78,8 @@ bool AppendColumns(std::string& out, const CEDIFile& file, std::uint32_t flags, 
   return true;
 }
 
-void AppendTransaction(std::string& out, const CEDITxn& txn, const char* indent, std::uint32_t flags) {
+void AppendTransaction(std::string& out, const CEDITxn& txn, const char* indent, const ReportOptions& o) {
+  const std::uint32_t flags = o.txnFlags;
   if (flags & kTxnType) out += FormatDocText("%sMessage             %s\r\n", indent, Prop(txn, EDIKey::kTxn));
   if (flags & kTxnControl)
     out += FormatDocText("%sControl Number      %s\r\n", indent, Prop(txn, EDIKey::kControl));
@@ -89,7 +90,7 @@ void AppendTransaction(std::string& out, const CEDITxn& txn, const char* indent,
     out += FormatDocText("%sNumber of Segments  %d\r\n", indent, txn.GetSegmentCount());
   if (flags & kTxnReference) {
     std::string title, subtype;
-    BuildTransactionTitle(CEDIDictionaryManager::Instance(), txn, title, subtype, nullptr);
+    BuildTransactionTitle(o.tables, txn, title, subtype, nullptr);
     out += FormatDocText("%sDocument Reference  %s\r\n", indent, title.c_str());
   }
   out += kLineEnd;
@@ -113,7 +114,7 @@ bool AppendGroup(std::string& out, const CEDIGrp& group, const ReportOptions& o,
     out += kLineEnd;
   }
   for (const CEDITxn* txn : group.Transactions()) {
-    AppendTransaction(out, *txn, real ? "\t\t" : "\t", o.txnFlags);
+    AppendTransaction(out, *txn, real ? "\t\t" : "\t", o);
     if (!looks.Next()) return false;
   }
   return true;

@@ -9,6 +9,7 @@
 
 #include "common/job_step.h"
 
+class CEDIDictionaryManager;
 class CEDIFile;
 
 namespace tarn {
@@ -28,6 +29,9 @@ struct ReportOptions {
   std::uint32_t envFlags = 7;
   std::uint32_t grpFlags = 255;
   std::uint32_t txnFlags = 255;
+  // The title tables a transaction's "Document Reference" comes from (the document's
+  // manager, not owned; null: none). Not stored.
+  const CEDIDictionaryManager* tables = nullptr;
 };
 
 // The stored choices ("ReportType", "ReportEnvFlags", "ReportGrpFlags", "ReportTxnFlags").

@@ -342,8 +342,7 @@ bool CStoredSeg::Load(CStoredReader& in) {
 
 CEDISeg* CStoredSeg::Rebuild(CEDITxn& txn) const {
   // A segment that was bound to no row of a definition comes back by its tag.
-  const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
-  CEDISeg* segment = txn.CreateSegment(tableKey.empty() ? std::string_view(tag) : tableKey, &binder);
+  CEDISeg* segment = txn.CreateSegment(tableKey.empty() ? std::string_view(tag) : tableKey, &SegmentBinder());
   if (!segment) return nullptr;
   txn.AppendSegment(segment);
   std::size_t next = 0;
@@ -381,7 +380,7 @@ bool CStoredTxn::Load(CStoredReader& in) {
   return in.Byte(standard) && ReadObjects(in, segments) && ReadPairs(in, properties);
 }
 
-CEDITxn* CStoredTxn::Rebuild(CEDIGrp& group, bool standardCheck) const {
+CEDITxn* CStoredTxn::Rebuild(CEDIDictionaryManager* dictionaries, CEDIGrp& group, bool standardCheck) const {
   auto txn = std::make_unique<CEDITxn>("NONAME", nullptr, nullptr);
   txn->SetStandard(standard);
   ApplyPairs(*txn, properties);
@@ -399,7 +398,7 @@ CEDITxn* CStoredTxn::Rebuild(CEDIGrp& group, bool standardCheck) const {
   // The transaction takes its group's dictionary as the group's own transactions do (an EDIFACT
   // message its own version's): a group without one leaves the finding on the group alone.
   group.AddTransaction(std::move(txn), CEDIGrp::kKeepBinding);
-  BindTransaction(CEDIDictionaryManager::Instance(), *raw, 0);
+  BindTransaction(dictionaries, *raw, 0);
   for (const CStoredSeg& s : segments) s.Rebuild(*raw);
   return raw;
 }
@@ -424,7 +423,7 @@ bool CStoredGrp::Load(CStoredReader& in) {
   return in.Byte(standard) && ReadObjects(in, transactions) && ReadPairs(in, properties);
 }
 
-CEDIGrp* CStoredGrp::Rebuild(CEDIEnv& env, bool withTransactions, bool standardCheck) const {
+CEDIGrp* CStoredGrp::Rebuild(CEDIDictionaryManager* dictionaries, CEDIEnv& env, bool withTransactions, bool standardCheck) const {
   auto group = std::make_unique<CEDIGrp>(nullptr, nullptr);
   group->SetStandard(standard);
   ApplyPairs(*group, properties);
@@ -432,8 +431,8 @@ CEDIGrp* CStoredGrp::Rebuild(CEDIEnv& env, bool withTransactions, bool standardC
   CEDIGrp* raw = group.get();
   env.AddGroup(std::move(group));
   if (withTransactions)
-    for (const CStoredTxn& t : transactions) t.Rebuild(*raw, false);
-  LoadGroupDictionary(CEDIDictionaryManager::Instance(), *raw, CEDIGrp::kKeepBinding);
+    for (const CStoredTxn& t : transactions) t.Rebuild(dictionaries, *raw, false);
+  LoadGroupDictionary(dictionaries, *raw, CEDIGrp::kKeepBinding);
   return raw;
 }
 
@@ -464,7 +463,7 @@ bool CStoredEnv::Load(CStoredReader& in) {
          (ta1.size() % 5 == 0 || in.Fail());
 }
 
-CEDIEnv* CStoredEnv::Rebuild(CEDIFile& file, bool withGroups, bool withTransactions) const {
+CEDIEnv* CStoredEnv::Rebuild(CEDIDictionaryManager* dictionaries, CEDIFile& file, bool withGroups, bool withTransactions) const {
   auto env = std::make_unique<CEDIEnv>();
   env->SetStandard(standard);
   ApplyPairs(*env, properties);
@@ -473,7 +472,7 @@ CEDIEnv* CStoredEnv::Rebuild(CEDIFile& file, bool withGroups, bool withTransacti
   raw->Delimiters().standard = standard;
   ApplySyntax(*raw, syntax);
   if (withGroups)
-    for (const CStoredGrp& g : groups) g.Rebuild(*raw, withTransactions, false);
+    for (const CStoredGrp& g : groups) g.Rebuild(dictionaries, *raw, withTransactions, false);
   for (std::size_t i = 0; i + 4 < ta1.size(); i += 5) {
     auto record = std::make_unique<CEDIInterchangeAck>();
     record->ackCode = ta1[i];
@@ -483,7 +482,7 @@ CEDIEnv* CStoredEnv::Rebuild(CEDIFile& file, bool withGroups, bool withTransacti
     record->time = ta1[i + 4];
     raw->AddInterchangeAck(std::move(record));
   }
-  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *raw, CEDIGrp::kKeepBinding);
+  LoadInterchangeDictionaries(dictionaries, *raw, CEDIGrp::kKeepBinding);
   return raw;
 }
 

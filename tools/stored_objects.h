@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+class CEDIDictionaryManager;
 class CEDIEnv;
 class CEDIFile;
 class CEDIGrp;
@@ -98,9 +99,10 @@ class CStoredTxn {
   explicit CStoredTxn(const CEDITxn* txn);
   void Serialize(CStoredWriter& out) const;
   bool Load(CStoredReader& in);
-  // Appends a new transaction to the group; null when refused (another standard under the
-  // standard check, or a standard whose transactions are not rebuilt).
-  CEDITxn* Rebuild(CEDIGrp& group, bool standardCheck) const;
+  // Appends a new transaction to the group, bound with `dictionaries` (null: unbound, as the
+  // groups and interchanges below); null when refused (another standard under the standard
+  // check, or a standard whose transactions are not rebuilt).
+  CEDITxn* Rebuild(CEDIDictionaryManager* dictionaries, CEDIGrp& group, bool standardCheck) const;
 
   std::vector<CStoredSeg> segments;
   std::vector<std::string> properties;  // key and value alternating
@@ -113,7 +115,7 @@ class CStoredGrp {
   explicit CStoredGrp(const CEDIGrp* group, bool withTransactions = true);
   void Serialize(CStoredWriter& out) const;
   bool Load(CStoredReader& in);
-  CEDIGrp* Rebuild(CEDIEnv& env, bool withTransactions, bool standardCheck) const;
+  CEDIGrp* Rebuild(CEDIDictionaryManager* dictionaries, CEDIEnv& env, bool withTransactions, bool standardCheck) const;
 
   std::vector<CStoredTxn> transactions;
   std::vector<std::string> properties;
@@ -126,7 +128,7 @@ class CStoredEnv {
   explicit CStoredEnv(const CEDIEnv* env, bool withGroups = true);
   void Serialize(CStoredWriter& out) const;
   bool Load(CStoredReader& in);
-  CEDIEnv* Rebuild(CEDIFile& file, bool withGroups, bool withTransactions) const;
+  CEDIEnv* Rebuild(CEDIDictionaryManager* dictionaries, CEDIFile& file, bool withGroups, bool withTransactions) const;
 
   std::vector<CStoredGrp> groups;
   std::vector<std::string> properties;

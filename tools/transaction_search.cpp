@@ -24,9 +24,13 @@ void CollectTransactions(const CEDIParseObject& node, std::vector<CEDITxn*>& out
 
 }  // namespace
 
-CTransactionSearch::CTransactionSearch(const CEDIFile& file, CTextMatcher matcher, std::size_t slice,
-                                       int sliceMs, LabelFn label)
-    : m_matcher(std::move(matcher)), m_slice(slice ? slice : 1), m_sliceMs(sliceMs), m_label(std::move(label)) {
+CTransactionSearch::CTransactionSearch(const CEDIFile& file, const CEDIDictionaryManager* tables, CTextMatcher matcher,
+                                       std::size_t slice, int sliceMs, LabelFn label)
+    : m_matcher(std::move(matcher)),
+      m_slice(slice ? slice : 1),
+      m_sliceMs(sliceMs),
+      m_tables(tables),
+      m_label(std::move(label)) {
   CollectTransactions(file, m_txns);
   for (const CEDITxn* t : m_txns) m_total += static_cast<std::size_t>(t->GetSegmentCount());
   if (!m_txns.empty()) m_segment = m_txns.front()->GetFirstSegment();
@@ -49,7 +53,7 @@ bool CTransactionSearch::Step(std::vector<SearchResultRow>& hits) {
       ComposeSearchText(*m_segment, separators, m_text);
       if (!m_matcher.Matches(m_text)) continue;
       if (m_txnLabel.empty())
-        m_txnLabel = m_label ? m_label(*txn) : FormatTransactionLabel(*txn, TransactionTitle(*txn));
+        m_txnLabel = m_label ? m_label(*txn) : FormatTransactionLabel(*txn, TransactionTitle(m_tables, *txn));
       SearchResultRow row;
       row.cells = {m_txnLabel, m_segment->GetTableKey(), m_text, std::to_string(m_number)};
       row.data = reinterpret_cast<std::intptr_t>(static_cast<CEDIParseObject*>(txn));

@@ -11,6 +11,7 @@
 
 #include "tools/search_target.h"
 
+class CEDIDictionaryManager;
 class CEDIFile;
 class CEDISeg;
 class CEDITxn;
@@ -23,9 +24,10 @@ class CTransactionSearch : public ISearchRun {
   using LabelFn = std::function<std::string(const CEDITxn&)>;
 
   // A step looks at `slice` segments at the most and ends after `sliceMs` milliseconds (0: no
-  // time limit). Without `label` each transaction's label is made from its properties.
-  CTransactionSearch(const CEDIFile& file, CTextMatcher matcher, std::size_t slice = 50000,
-                     int sliceMs = 30, LabelFn label = {});
+  // time limit). Without `label` each transaction's label is made from its properties and the
+  // title tables of `tables` (null: none).
+  CTransactionSearch(const CEDIFile& file, const CEDIDictionaryManager* tables, CTextMatcher matcher,
+                     std::size_t slice = 50000, int sliceMs = 30, LabelFn label = {});
   ~CTransactionSearch() override;
 
   // Rows: the transaction's tree label, the segment's table key, its text, its number (from
@@ -41,6 +43,7 @@ class CTransactionSearch : public ISearchRun {
   CTextMatcher m_matcher;
   std::size_t m_slice;
   int m_sliceMs;
+  const CEDIDictionaryManager* m_tables;
   LabelFn m_label;
   std::size_t m_txnIndex = 0;
   const CEDISeg* m_segment = nullptr;  // next segment of the current transaction

@@ -90,7 +90,8 @@ void CTxnGeneralProperty::OnVersionChanged(const std::string& newVersion) {
   txnOptions_.clear();
   txnTitles_.clear();
   txnGroups_.clear();
-  CEDIDictionary* dict = name.empty() ? nullptr : GetDictionaryWithDownload(standard, name);
+  CEDIDictionary* dict =
+      name.empty() || !dictionaries ? nullptr : GetDictionaryWithDownload(*dictionaries, standard, name);
   if (!dict) {
     txnOptions_.push_back(text::kNoDictionary);
     txnTitles_.emplace_back();

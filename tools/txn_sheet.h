@@ -14,6 +14,7 @@
 #include "tools/property_pages.h"
 
 class CEDIDictionary;
+class CEDIDictionaryManager;
 class CEDITxn;
 
 namespace tarn {
@@ -27,6 +28,9 @@ class CTxnGeneralProperty {
   int standard = 1;
   bool chooseTxn = true;  // the user may choose the transaction set
   bool newTxn = false;
+  // The manager a version's transactions are listed from (the document's, not owned; null:
+  // none, the list says there is no dictionary).
+  CEDIDictionaryManager* dictionaries = nullptr;
 
   PropertyPageHost host;
 

@@ -35,20 +35,20 @@ std::vector<CEDIParseObject*> ChildNodes(const CEDIParseObject& node) {
   return children;
 }
 
-std::string TransactionTitle(const CEDITxn& txn) {
+std::string TransactionTitle(const CEDIDictionaryManager* tables, const CEDITxn& txn) {
   std::string title;
   std::string subtype;
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), txn, title, subtype, nullptr);
+  BuildTransactionTitle(tables, txn, title, subtype, nullptr);
   return title;
 }
 
-std::string NodeLabel(const CEDIParseObject& node) {
+std::string NodeLabel(const CEDIDictionaryManager* tables, const CEDIParseObject& node) {
   switch (node.GetKind()) {
     case CEDINodeKind::File: return FormatFileLabel(node);
     case CEDINodeKind::Interchange: return FormatEnvelopeLabel(node);
     case CEDINodeKind::Group: return FormatGroupLabel(node);
     case CEDINodeKind::Transaction:
-      return FormatTransactionLabel(node, TransactionTitle(static_cast<const CEDITxn&>(node)));
+      return FormatTransactionLabel(node, TransactionTitle(tables, static_cast<const CEDITxn&>(node)));
     case CEDINodeKind::Segment: break;
   }
   return {};
@@ -129,10 +129,10 @@ constexpr const char* kShownKeys[] = {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> DescribeNode(const CEDIParseObject& node) {
+std::vector<std::pair<std::string, std::string>> DescribeNode(const CEDIDictionaryManager* tables, const CEDIParseObject& node) {
   std::vector<std::pair<std::string, std::string>> rows;
   rows.emplace_back("kind", KindName(node.GetKind()));
-  rows.emplace_back("label", NodeLabel(node));
+  rows.emplace_back("label", NodeLabel(tables, node));
   for (const char* key : kShownKeys) {
     const std::string& value = node.GetProperty(key);
     if (!value.empty()) rows.emplace_back(key, value);

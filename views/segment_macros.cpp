@@ -352,8 +352,7 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
     for (int candidate : candidates) {
       const std::string tag = def->GetRowTag(candidate);
       if (!StartsWith(element, tag)) continue;
-      const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
-      CEDISeg* made = txn.CreateSegment(def->GetRowPath(candidate), &binder);
+      CEDISeg* made = txn.CreateSegment(def->GetRowPath(candidate), &SegmentBinder());
       if (!made) continue;
       txn.InsertSegment(made, segments[at]);
       const NamePositions p = ReadPositions(element.substr(tag.size()));

@@ -179,7 +179,7 @@ void RecheckSegment(CEDISeg& segment, bool checkRepeats) {
   ValidateSegment(segment, nullptr, checkRepeats);
 }
 
-void RecheckTransaction(CEDITxn& txn, bool place) {
+void RecheckTransaction(CEDIDictionaryManager* dictionaries, CEDITxn& txn, bool place) {
   struct Kept {
     int code;
     std::string text;
@@ -195,7 +195,7 @@ void RecheckTransaction(CEDITxn& txn, bool place) {
     auto message = std::make_unique<CEDIParseMessage>(k.code, std::move(k.text), k.position);
     k.flagged ? txn.Messages().AddFlagged(std::move(message)) : txn.Messages().AddError(std::move(message));
   }
-  BindTransaction(CEDIDictionaryManager::Instance(), txn, place ? 1 : CEDIGrp::kDefinitionsOnly);
+  BindTransaction(dictionaries, txn, place ? 1 : CEDIGrp::kDefinitionsOnly);
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) RecheckSegment(*seg, place);
 }
 

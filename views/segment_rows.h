@@ -10,6 +10,7 @@
 #include <vector>
 
 struct CEDIDelimiters;
+class CEDIDictionaryManager;
 class CEDIParseObject;
 class CEDISeg;
 class CEDITxn;
@@ -75,7 +76,7 @@ void RecheckSegment(CEDISeg& segment, bool checkRepeats);
 // findings about its structure and every segment's are dropped; its segments are bound and
 // (with `place`) placed again, and each is checked. Findings only a parse makes (about its
 // header) stay.
-void RecheckTransaction(CEDITxn& txn, bool place);
+void RecheckTransaction(CEDIDictionaryManager* dictionaries, CEDITxn& txn, bool place);
 
 // A value found under the mouse (element 0: the tag).
 struct ValueLocation {

@@ -273,8 +273,7 @@ int InsertDefinitionRow(CEDITxn& txn, int row, int definitionRow) {
   const CEDIDictTxn* def = DefinitionOf(txn);
   CEDISeg* after = SegmentAtRow(txn, row);
   if (!def || !after || definitionRow < 0 || definitionRow >= def->GetRowCount()) return -1;
-  const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
-  CEDISeg* made = txn.CreateSegment(def->GetRowPath(definitionRow), &binder);
+  CEDISeg* made = txn.CreateSegment(def->GetRowPath(definitionRow), &SegmentBinder());
   if (!made) return -1;
   txn.InsertSegment(made, after);
   return row + 1;

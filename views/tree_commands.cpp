@@ -36,11 +36,10 @@ CEDITxn* AsTxn(CEDIParseObject* o) {
   return o && o->GetKind() == CEDINodeKind::Transaction ? static_cast<CEDITxn*>(o) : nullptr;
 }
 
-void Rebind(CEDIGrp* group) {
+void Rebind(CEDIDictionaryManager* dictionaries, CEDIGrp* group) {
   if (!group) return;
-  LoadGroupDictionary(CEDIDictionaryManager::Instance(), *group, CEDIGrp::kKeepBinding);
-  if (CEDIEnv* env = AsEnv(group->GetParent()))
-    LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *env, CEDIGrp::kKeepBinding);
+  LoadGroupDictionary(dictionaries, *group, CEDIGrp::kKeepBinding);
+  if (CEDIEnv* env = AsEnv(group->GetParent())) LoadInterchangeDictionaries(dictionaries, *env, CEDIGrp::kKeepBinding);
 }
 
 std::string Format(const char* format, const char* a, const char* b = "") {
@@ -82,19 +81,19 @@ std::string RefusalMessage(std::int32_t kind, int rebuilt, int refused) {
 
 }  // namespace
 
-bool RemoveObject(CEDIParseObject& object) {
+bool RemoveObject(CEDIDictionaryManager* dictionaries, CEDIParseObject& object) {
   if (CEDITxn* txn = AsTxn(&object)) {
     CEDIGrp* group = AsGrp(txn->GetParent());
     if (!group) return false;
     group->RemoveTransaction(txn);
-    Rebind(group);
+    Rebind(dictionaries, group);
     return true;
   }
   if (CEDIGrp* group = AsGrp(&object)) {
     CEDIEnv* env = AsEnv(group->GetParent());
     if (!env) return false;
     env->RemoveGroup(group);
-    LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *env, CEDIGrp::kKeepBinding);
+    LoadInterchangeDictionaries(dictionaries, *env, CEDIGrp::kKeepBinding);
     return true;
   }
   if (CEDIEnv* env = AsEnv(&object)) {
@@ -136,8 +135,10 @@ CopiedObjects CopyObjects(const std::vector<CEDIParseObject*>& objects) {
   return copy;
 }
 
-void BindAsOpened(CEDIParseObject& object, bool place) {
-  const auto bind = [place](CEDITxn& txn) { RecheckTransaction(txn, place || txn.GetStandard() == EDIStandard::HL7); };
+void BindAsOpened(CEDIDictionaryManager* dictionaries, CEDIParseObject& object, bool place) {
+  const auto bind = [dictionaries, place](CEDITxn& txn) {
+    RecheckTransaction(dictionaries, txn, place || txn.GetStandard() == EDIStandard::HL7);
+  };
   if (CEDITxn* txn = AsTxn(&object)) bind(*txn);
   const auto bindGroup = [&](CEDIGrp& group) {
     for (CEDITxn* t : group.Transactions()) bind(*t);
@@ -147,7 +148,8 @@ void BindAsOpened(CEDIParseObject& object, bool place) {
     for (CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) bindGroup(*g);
 }
 
-PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIParseObject* target, bool place) {
+PasteOutcome PasteObjects(CEDIDictionaryManager* dictionaries, const StoredObjects& objects, CEDIFile& file, CEDIParseObject* target,
+                          bool place) {
   PasteOutcome outcome;
   const PasteWords words = WordsOf(objects.kind);
   auto rebuilt = [&](CEDIParseObject* made) {
@@ -155,12 +157,12 @@ PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIPars
       ++outcome.refused;
       return;
     }
-    BindAsOpened(*made, place);
+    BindAsOpened(dictionaries, *made, place);
     outcome.rebuilt.push_back(made);
   };
   switch (objects.kind) {
     case kStoredEnvelopes:
-      for (const CStoredEnv& e : objects.envelopes) rebuilt(e.Rebuild(file, true, true));
+      for (const CStoredEnv& e : objects.envelopes) rebuilt(e.Rebuild(dictionaries, file, true, true));
       break;
     case kStoredGroups: {
       CEDIEnv* env = AsEnv(target);
@@ -168,7 +170,7 @@ PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIPars
         outcome.message = Format(viewtext::kPasteSelectTarget, words.container, words.one);
         return outcome;
       }
-      for (const CStoredGrp& g : objects.groups) rebuilt(g.Rebuild(*env, true, true));
+      for (const CStoredGrp& g : objects.groups) rebuilt(g.Rebuild(dictionaries, *env, true, true));
       break;
     }
     case kStoredTransactions: {
@@ -177,7 +179,7 @@ PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIPars
         outcome.message = Format(viewtext::kPasteSelectTarget, words.container, words.one);
         return outcome;
       }
-      for (const CStoredTxn& t : objects.transactions) rebuilt(t.Rebuild(*group, true));
+      for (const CStoredTxn& t : objects.transactions) rebuilt(t.Rebuild(dictionaries, *group, true));
       break;
     }
     default: return outcome;
@@ -186,13 +188,13 @@ PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIPars
   return outcome;
 }
 
-bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIParseObject* target, bool place,
-                      CEDIParseObject** placed) {
+bool MoveOrCopyObject(CEDIDictionaryManager* dictionaries, CEDIFile& file, bool move, CEDIParseObject& source,
+                      CEDIParseObject* target, bool place, CEDIParseObject** placed) {
   if (placed) *placed = nullptr;
   if (&source == target) return false;
   // The copy, once it stands in the document: bound and checked as the open did.
   const auto done = [&](CEDIParseObject& copy) {
-    BindAsOpened(copy, place);
+    BindAsOpened(dictionaries, copy, place);
     if (placed) *placed = &copy;
   };
   const CEDINodeKind kind = source.GetKind();
@@ -212,7 +214,7 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
     if (before) before->InsertBefore(copy);
     else file.AddEnvelope(std::move(copy));
     done(*raw);
-    if (move) RemoveObject(*env);
+    if (move) RemoveObject(dictionaries, *env);
     return true;
   }
   if (CEDIGrp* grp = AsGrp(&source)) {
@@ -224,9 +226,9 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
     auto copy = std::make_unique<CEDIGrp>(nullptr, nullptr);
     copy->CopyFrom(*grp);
     into->AddGroup(std::move(copy));
-    LoadGroupDictionary(CEDIDictionaryManager::Instance(), *into->GetLastGroup(), CEDIGrp::kKeepBinding);
+    LoadGroupDictionary(dictionaries, *into->GetLastGroup(), CEDIGrp::kKeepBinding);
     done(*into->GetLastGroup());
-    if (move) RemoveObject(*grp);
+    if (move) RemoveObject(dictionaries, *grp);
     return true;
   }
   if (CEDITxn* txn = AsTxn(&source)) {
@@ -241,7 +243,7 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
     if (before) before->InsertBefore(copy);
     else into->AddTransaction(std::move(copy), CEDIGrp::kKeepBinding);
     done(*raw);
-    if (move) RemoveObject(*txn);
+    if (move) RemoveObject(dictionaries, *txn);
     return true;
   }
   return false;
@@ -374,14 +376,14 @@ std::unique_ptr<CEDIGrp> ProposeGroup(CEDIEnv& env) {
   return group;
 }
 
-CEDIGrp* AppendNewGroup(CEDIEnv& env, std::unique_ptr<CEDIGrp> group) {
+CEDIGrp* AppendNewGroup(CEDIDictionaryManager* dictionaries, CEDIEnv& env, std::unique_ptr<CEDIGrp> group) {
   CEDIGrp* raw = group.get();
   env.AddGroup(std::move(group));
-  LoadGroupDictionary(CEDIDictionaryManager::Instance(), *raw, CEDIGrp::kKeepBinding);
+  LoadGroupDictionary(dictionaries, *raw, CEDIGrp::kKeepBinding);
   return raw;
 }
 
-std::unique_ptr<CEDITxn> ProposeTransaction(CEDIGrp& group) {
+std::unique_ptr<CEDITxn> ProposeTransaction(CEDIDictionaryManager* dictionaries, CEDIGrp& group) {
   auto txn = std::make_unique<CEDITxn>("NONAME", nullptr, group.GetDelimiters());
   if (const CEDIEnv* env = EnvelopeOf(&group)) {
     const std::string control =
@@ -411,14 +413,14 @@ std::unique_ptr<CEDITxn> ProposeTransaction(CEDIGrp& group) {
       break;
     default: break;
   }
-  if (CEDIDictionary* dict = dictionary.empty() ? nullptr : GetDictionary(standard, dictionary))
+  if (CEDIDictionary* dict = dictionary.empty() || !dictionaries ? nullptr : dictionaries->GetDictionary(standard, dictionary))
     txn->SetDictionary(dict);
   return txn;
 }
 
-CEDITxn* AppendNewTransaction(CEDIGrp& group, std::unique_ptr<CEDITxn> txn) {
+CEDITxn* AppendNewTransaction(CEDIDictionaryManager* dictionaries, CEDIGrp& group, std::unique_ptr<CEDITxn> txn) {
   CEDITxn* raw = txn.get();
-  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  CEDIDictionaryManager* manager = dictionaries;
   const CEDIDictionaryBinder binder(manager);
   group.AddTransaction(std::move(txn), 0, &binder);
   const std::string& version = Prop(*raw, EDIKey::kVersion);

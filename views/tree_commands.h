@@ -9,6 +9,7 @@
 
 #include "tools/stored_objects.h"
 
+class CEDIDictionaryManager;
 class CEDIEnv;
 class CEDIFile;
 class CEDIGrp;
@@ -17,10 +18,13 @@ class CEDITxn;
 
 namespace tarn {
 
+// `dictionaries` is the document's manager (not owned), which binds what the commands add or
+// change; null binds nothing.
+
 // Unlinks the object from its parent and deletes it; the dictionaries of what held it are
 // bound again. False for an object that is not an interchange, group or transaction, or
 // that its parent does not hold.
-bool RemoveObject(CEDIParseObject& object);
+bool RemoveObject(CEDIDictionaryManager* dictionaries, CEDIParseObject& object);
 
 // The EDI text of an interchange, group or transaction, as the writer of its level writes it.
 std::string ObjectText(CEDIParseObject& object);
@@ -44,8 +48,8 @@ struct PasteOutcome {
 // transaction paste without a target of the right kind rebuilds nothing and says which
 // container to select. The rebuilt transactions are bound and checked as the document's open
 // did (`place`: see BindAsOpened).
-PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIParseObject* target,
-                          bool place = true);
+PasteOutcome PasteObjects(CEDIDictionaryManager* dictionaries, const StoredObjects& objects, CEDIFile& file,
+                          CEDIParseObject* target, bool place = true);
 
 // Places a copy of `source` (whose properties, control numbers included, travel unchanged)
 // before `target` when both are of one kind, or at the end inside `target` (a group into an
@@ -53,14 +57,14 @@ PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIPars
 // container. A move deletes the source afterwards. False when the pair does not fit. The copy's
 // transactions are bound and checked as the document's open did (`place`: see BindAsOpened);
 // `placed` (may be null) gets the copy.
-bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIParseObject* target,
+bool MoveOrCopyObject(CEDIDictionaryManager* dictionaries, CEDIFile& file, bool move, CEDIParseObject& source, CEDIParseObject* target,
                       bool place = true, CEDIParseObject** placed = nullptr);
 
 // Binds every transaction of an interchange, group or transaction that was copied or pasted
 // into a document and checks it again, as opening the document did: `place` is whether the
 // open placed segments on their rows (then element repeats are counted, so a copy carries the
 // same "Repeat count exceeded" findings as its original); HL7 is always placed.
-void BindAsOpened(CEDIParseObject& object, bool place);
+void BindAsOpened(CEDIDictionaryManager* dictionaries, CEDIParseObject& object, bool place);
 
 // Copies every key and value of the source's property map into the target's.
 void CopyObjectProperties(const CEDIParseObject& source, CEDIParseObject& target);
@@ -91,15 +95,15 @@ CEDIEnv* AppendNewEnvelope(CEDIFile& file, std::unique_ptr<CEDIEnv> env);
 // receiver's next group control number.
 std::unique_ptr<CEDIGrp> ProposeGroup(CEDIEnv& env);
 // Appends the group to the interchange and binds its dictionary.
-CEDIGrp* AppendNewGroup(CEDIEnv& env, std::unique_ptr<CEDIGrp> group);
+CEDIGrp* AppendNewGroup(CEDIDictionaryManager* dictionaries, CEDIEnv& env, std::unique_ptr<CEDIGrp> group);
 
 // A new transaction "NONAME" for the group (not linked in yet): the next transaction control
 // number of the interchange's receiver, the group's standard, version (X12: its first six
-// characters) and release, and the dictionary of that version when there is one.
-std::unique_ptr<CEDITxn> ProposeTransaction(CEDIGrp& group);
+// characters) and release, and the dictionary of that version when `dictionaries` has one.
+std::unique_ptr<CEDITxn> ProposeTransaction(CEDIDictionaryManager* dictionaries, CEDIGrp& group);
 // Appends the transaction to the group, binds its definition and adds the definition's
 // mandatory start rows (X12: ST with the set identifier, control number and reference, SE
 // with the count and the control number).
-CEDITxn* AppendNewTransaction(CEDIGrp& group, std::unique_ptr<CEDITxn> txn);
+CEDITxn* AppendNewTransaction(CEDIDictionaryManager* dictionaries, CEDIGrp& group, std::unique_ptr<CEDITxn> txn);
 
 }  // namespace tarn

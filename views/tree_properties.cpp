@@ -110,7 +110,7 @@ void FillEnvelopePage(CEnvGeneralPage& page, CEDIEnv& env, const std::string& fo
   if (page.standard == EDIStandard::EDIFACT) page.charset = Prop(env, EDIKey::kStandard);
 }
 
-void WriteEnvelopePage(const CEnvGeneralPage& page, CEDIEnv& env) {
+void WriteEnvelopePage(CEDIDictionaryManager* dictionaries, const CEnvGeneralPage& page, CEDIEnv& env) {
   // A private file is written back as it was read; a GEIS header is its addressing, date, time
   // and control number (the page has written its standard code): neither has delimiters,
   // version or flags to take from the page.
@@ -144,12 +144,12 @@ void WriteEnvelopePage(const CEnvGeneralPage& page, CEDIEnv& env) {
   } else {
     d.repetition = ParseDelimiter(page.repeat);
   }
-  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env, 1);
+  LoadInterchangeDictionaries(dictionaries, env, 1);
 }
 
-void EnvelopeChanged(CEDIEnv& env) {
+void EnvelopeChanged(CEDIDictionaryManager* dictionaries, CEDIEnv& env) {
   env.ClearMessages();
-  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env, 1);
+  LoadInterchangeDictionaries(dictionaries, env, 1);
 }
 
 // ---- group ------------------------------------------------------------------------------------
@@ -198,7 +198,7 @@ void GroupChanged(CVeltraDoc* doc, CEDIGrp& group, const std::string& oldVersion
   CEDIEnv* env = EnvelopeOf(group);
   if (env) env->ClearMessages();
   group.SetDictionary(nullptr);
-  if (env) LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *env, 1);
+  if (env) LoadInterchangeDictionaries(DictionariesOf(doc), *env, 1);
   if (doc) doc->CheckDictionaries();
 }
 
@@ -269,7 +269,8 @@ void WriteHL7TxnPage(const CHL7TxnGeneralPage& page, CEDITxn& txn) {
   if (CEDIDelimiters* d = txn.GetDelimiters()) ParseDelimiters(page, *d);
 }
 
-void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn, const CEDIGrp* group) {
+void FillTxnGeneralPage(CEDIDictionaryManager* dictionaries, CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn,
+                        const CEDIGrp* group) {
   if (!group && txn.GetParent() && txn.GetParent()->GetKind() == CEDINodeKind::Group)
     group = static_cast<const CEDIGrp*>(txn.GetParent());
   if (group) page.groupCode = group->GetProperty(EDIKey::kGroup);
@@ -280,6 +281,7 @@ void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn, co
       FormatVersionRelease(page.standard, Prop(txn, EDIKey::kVersion), Prop(txn, EDIKey::kRelease));
   page.txn = &txn;
   page.newTxn = newTxn;
+  page.dictionaries = dictionaries;
 }
 
 void WriteTxnGeneralPage(const CTxnGeneralProperty& page, CEDITxn& txn) {
@@ -290,13 +292,13 @@ void WriteTxnGeneralPage(const CTxnGeneralProperty& page, CEDITxn& txn) {
   if (page.ShowsIcRef()) txn.SetProperty(EDIKey::kIcRef, page.icRef);
 }
 
-void TransactionChanged(CEDITxn& txn, const std::string& oldVersionRelease) {
+void TransactionChanged(CEDIDictionaryManager* dictionaries, CEDITxn& txn, const std::string& oldVersionRelease) {
   if (FormatVersionRelease(txn.GetStandard(), Prop(txn, EDIKey::kVersion), Prop(txn, EDIKey::kRelease)) !=
       oldVersionRelease)
     UnbindSegments(txn);
   if (CEDIEnv* env = EnvelopeOf(txn)) {
     env->ClearMessages();
-    LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *env, 1);
+    LoadInterchangeDictionaries(dictionaries, *env, 1);
   }
 }
 

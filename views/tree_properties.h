@@ -5,6 +5,7 @@
 // the sheets between the two.
 #include <string>
 
+class CEDIDictionaryManager;
 class CEDIEnv;
 class CEDIGrp;
 class CEDIParseObject;
@@ -24,7 +25,9 @@ class CHL7TxnGeneralPage;
 enum PropertiesResult : int { kPropertiesOk = 1, kPropertiesCancel = 2 };
 
 void FillEnvelopePage(CEnvGeneralPage& page, CEDIEnv& env, const std::string& focus, bool newEnvelope);
-void WriteEnvelopePage(const CEnvGeneralPage& page, CEDIEnv& env);
+// Writes the page back and binds the interchange's dictionaries again with `dictionaries`
+// (the document's manager, not owned; null binds nothing), as the After-OK calls below do.
+void WriteEnvelopePage(CEDIDictionaryManager* dictionaries, const CEnvGeneralPage& page, CEDIEnv& env);
 
 void FillGroupPage(CGrpGeneralProperty& page, CEDIGrp& group, const std::string& focus);
 void WriteGroupPage(const CGrpGeneralProperty& page, CEDIGrp& group);
@@ -34,14 +37,15 @@ void WriteEdifactTxnPage(const CEdifactTxnGeneralPage& page, CEDITxn& txn);
 void FillHL7TxnPage(CHL7TxnGeneralPage& page, CEDITxn& txn);
 void WriteHL7TxnPage(const CHL7TxnGeneralPage& page, CEDITxn& txn);
 // The group is the one a new transaction goes into (a transaction in a group needs none).
-void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn, const CEDIGrp* group = nullptr);
+void FillTxnGeneralPage(CEDIDictionaryManager* dictionaries, CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn,
+                        const CEDIGrp* group = nullptr);
 void WriteTxnGeneralPage(const CTxnGeneralProperty& page, CEDITxn& txn);
 
 // After OK: messages cleared and dictionaries bound again. A changed group or transaction
 // version also unbinds its segments from their table rows, so that they are looked up again.
-void EnvelopeChanged(CEDIEnv& env);
+void EnvelopeChanged(CEDIDictionaryManager* dictionaries, CEDIEnv& env);
 void GroupChanged(CVeltraDoc* doc, CEDIGrp& group, const std::string& oldVersion);
-void TransactionChanged(CEDITxn& txn, const std::string& oldVersionRelease);
+void TransactionChanged(CEDIDictionaryManager* dictionaries, CEDITxn& txn, const std::string& oldVersionRelease);
 // The document after a sheet: refresh needed always; after OK the byte copy is rebuilt, the
 // document marked modified and every view but the sender (the tree, which relabels its item)
 // rebuilt.

@@ -46,12 +46,12 @@ std::string Describe(ParsedFile& parsed) {
 }
 
 // Both opens of one file, placed on open or not, must describe the same.
-void ExpectSameOpen(const std::string& path) {
+void ExpectSameOpen(CEDIDictionaryManager* manager, const std::string& path) {
   for (const bool place : {true, false}) {
     SCOPED_TRACE(place ? "placed" : "definitions only");
     ParsedFile kept, streamed;
-    ReadParseAndBind(path, kept, [](int) {}, kNever, place, true);
-    ReadParseAndBind(path, streamed, [](int) {}, kNever, place, false);
+    ReadParseAndBind(manager, path, kept, [](int) {}, kNever, place, true);
+    ReadParseAndBind(manager, path, streamed, [](int) {}, kNever, place, false);
     EXPECT_EQ(streamed.bytes, nullptr) << "the batch open keeps no copy of the file";
     EXPECT_EQ(Describe(streamed), Describe(kept));
   }
@@ -78,7 +78,7 @@ TEST_F(BatchOpen, EverySampleOpensTheSameFromTheFile) {
   int opened = 0;
   for (const std::string& name : samples::Files(dir)) {
     SCOPED_TRACE(name);
-    ExpectSameOpen((dir / name).string());
+    ExpectSameOpen(manager_.get(), (dir / name).string());
     ++opened;
   }
   EXPECT_GT(opened, 50);
@@ -112,10 +112,10 @@ TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
   ASSERT_GT(edi.size(), 6u * 65536u);
   const std::string path = dir_ / "big.edi";
   std::ofstream(path, std::ios::binary) << edi;
-  ExpectSameOpen(path);
+  ExpectSameOpen(manager_.get(), path);
 
   ParsedFile streamed;
-  ReadParseAndBind(path, streamed, [](int) {}, kNever, true, false);
+  ReadParseAndBind(manager_.get(), path, streamed, [](int) {}, kNever, true, false);
   ASSERT_TRUE(streamed.file);
   // The last interchange, cut off before its SE, GE and IEA, is in the model with what it holds.
   EXPECT_EQ(streamed.file->GetEnvelopeCount(), 1001);
@@ -125,7 +125,7 @@ TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
 
   // The window's open reads the values from the bytes it keeps; the batch open copies them.
   ParsedFile kept;
-  ReadParseAndBind(path, kept, [](int) {}, kNever, true, true);
+  ReadParseAndBind(manager_.get(), path, kept, [](int) {}, kNever, true, true);
   ASSERT_TRUE(kept.file && kept.bytes);
   auto firstSegment = [](const ParsedFile& parsed) {  // behind the ST
     return parsed.file->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()->GetNext();
@@ -138,12 +138,12 @@ TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
 TEST_F(BatchOpen, AFileThatCannotBeReadIsReportedAsTheWindowsOpenReportsIt) {
   const std::string missing = dir_ / "missing.edi";
   ParsedFile streamed;
-  ReadParseAndBind(missing, streamed, [](int) {}, kNever, true, false);
+  ReadParseAndBind(manager_.get(), missing, streamed, [](int) {}, kNever, true, false);
   EXPECT_FALSE(streamed.read);
   EXPECT_EQ(streamed.error, ENOENT);
   EXPECT_FALSE(streamed.file);
-  ExpectSameOpen(missing);
-  ExpectSameOpen(dir_.Path());  // a folder: read as the window's open reads it
+  ExpectSameOpen(manager_.get(), missing);
+  ExpectSameOpen(manager_.get(), dir_.Path());  // a folder: read as the window's open reads it
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ class ValidationDoc : public RegistrySandbox {
   void SetUp() override {
     RegistrySandbox::SetUp();
     manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
+    doc_ = std::make_unique<CVeltraDoc>(manager_.get());
     doc_->SetReporter([](const DocPrompt& p) { return p.preset; });
     ASSERT_TRUE(doc_->OnOpenDocument(Fixture("validate.x12.edi")));
     AppValidationResults().Clear();
@@ -117,13 +118,13 @@ class ValidationDoc : public RegistrySandbox {
   }
   std::unique_ptr<CEDIDictionaryManager> manager_;
   ScopedOverride quiet_{GetQuietFlag, SetQuietFlag, 0};
-  std::unique_ptr<CVeltraDoc> doc_ = std::make_unique<CVeltraDoc>();
+  std::unique_ptr<CVeltraDoc> doc_;
 };
 
 TEST_F(ValidationDoc, RequestEqualsTheGoldenRequest) {
   ASSERT_NE(Txn(2), nullptr);
   const std::string request =
-      BuildValidationRequest(MakeValidationRequestFields(*Txn(2), "/home/ana/in/po&<1>.edi", 1));
+      BuildValidationRequest(MakeValidationRequestFields(manager_.get(), *Txn(2), "/home/ana/in/po&<1>.edi", 1));
   const std::string golden = Fixture("validation-request.golden");
   if (std::getenv("TARNIX_UPDATE_GOLDEN")) testing::WriteFileBytes(golden, request);
   EXPECT_EQ(request, ReadFileBytes(golden));
@@ -370,7 +371,7 @@ class ValidationCommand : public ValidationDoc {
   }
   ValidationRun Run(int txn = 1) {
     shown_.clear();
-    return RunBusinessValidation(*Txn(txn), doc_->GetPathName(), endpoint_, AppValidationResults(), hooks_);
+    return RunBusinessValidation(manager_.get(), *Txn(txn), doc_->GetPathName(), endpoint_, AppValidationResults(), hooks_);
   }
   test::ScratchDir dir_{"validation-cmd"};
   test::ValidationFake fake_{dir_.Path() + "/service"};
@@ -441,15 +442,15 @@ TEST_F(ValidationCommand, RequestNamesTheFileByItsFullPath) {
   };
   {
     InFolder in(folder);
-    doc_ = std::make_unique<CVeltraDoc>();
+    doc_ = std::make_unique<CVeltraDoc>(manager_.get());
     doc_->SetReporter([](const DocPrompt& p) { return p.preset; });
     ASSERT_TRUE(doc_->OnOpenDocument("po.edi"));
     ASSERT_EQ(Run(1), ValidationRun::Stored);
   }
   EXPECT_EQ(XmlText(fake_.Body(1), "/Envelope/Body/document/data/file"), folder + "/po.edi");
   // Without a path (a new document) the element stays empty.
-  EXPECT_EQ(MakeValidationRequestFields(*Txn(1), "", 1).file, "");
-  EXPECT_EQ(MakeValidationRequestFields(*Txn(1), "/data/./in/../po.edi", 1).file, "/data/po.edi");
+  EXPECT_EQ(MakeValidationRequestFields(manager_.get(), *Txn(1), "", 1).file, "");
+  EXPECT_EQ(MakeValidationRequestFields(manager_.get(), *Txn(1), "/data/./in/../po.edi", 1).file, "/data/po.edi");
 }
 
 TEST_F(ValidationCommand, FailuresShowTheirMessageAndStoreNothing) {
@@ -597,7 +598,7 @@ TEST_F(ValidationDoc, ReportListsTheFilesResultsInFileOrder) {
   results.Store({"997 Ctrl=9", 0, "", ""});  // not in this file
   Recorder sink;
   CValidationReport report(sink);
-  const std::string html = report.BuildValidationReport(doc_->GetFile(), results);
+  const std::string html = report.BuildValidationReport(manager_.get(), doc_->GetFile(), results);
   EXPECT_EQ(sink.out,
             "0 Business Logic Validation (850 Ctrl=0001) Partner: P&Q [2] {850 Ctrl=0001}\n"
             "1 No Validation Errors found [8] {850 Ctrl=0001}\n"
@@ -614,13 +615,13 @@ TEST_F(ValidationDoc, ReportListsTheFilesResultsInFileOrder) {
   // list nothing.
   Recorder again;
   CValidationReport fromTxn(again);
-  fromTxn.BuildValidationReport(Txn(2), results);
+  fromTxn.BuildValidationReport(manager_.get(), Txn(2), results);
   EXPECT_EQ(again.out, sink.out);
   Recorder none;
   CValidationReport empty(none);
   CEDITxn lone("850", nullptr, nullptr);
-  EXPECT_EQ(empty.BuildValidationReport(&lone, results), "");
-  EXPECT_EQ(empty.BuildValidationReport(doc_->GetFile(), CValdationArray()), "");
+  EXPECT_EQ(empty.BuildValidationReport(manager_.get(), &lone, results), "");
+  EXPECT_EQ(empty.BuildValidationReport(manager_.get(), doc_->GetFile(), CValdationArray()), "");
   EXPECT_EQ(none.out, "");
 }
 

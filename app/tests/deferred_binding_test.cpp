@@ -60,7 +60,7 @@ class RecordingView : public CDocView {
 struct Doc {
   CVeltraDoc doc;
   std::vector<int> viewCommands;
-  explicit Doc(bool defer) {
+  Doc(CEDIDictionaryManager* manager, bool defer) : doc(manager) {
     doc.SetViewMode(kViewEdit);
     doc.SetReporter([](const DocPrompt& p) { return p.preset; });
     doc.SetViewCommandHandler([this](int mode) { viewCommands.push_back(mode); });
@@ -83,7 +83,7 @@ class DeferredBindingTest : public ::testing::Test {
 };
 
 TEST_F(DeferredBindingTest, SmallInterchangesOfALargeFileWaitAndTheRestIsBound) {
-  Doc d(true);
+  Doc d(&manager_, true);
   ASSERT_TRUE(d.doc.OnOpenDocument(path_));
   ASSERT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 4);
   EXPECT_TRUE(d.doc.IsBinding());
@@ -102,7 +102,7 @@ TEST_F(DeferredBindingTest, SmallInterchangesOfALargeFileWaitAndTheRestIsBound) 
 }
 
 TEST_F(DeferredBindingTest, AnObjectAsksForItsInterchangeAloneAndTheFileForAll) {
-  Doc d(true);
+  Doc d(&manager_, true);
   ASSERT_TRUE(d.doc.OnOpenDocument(path_));
   RecordingView view;
   d.doc.AddView(&view);
@@ -131,7 +131,7 @@ TEST_F(DeferredBindingTest, AnObjectAsksForItsInterchangeAloneAndTheFileForAll) 
 }
 
 TEST_F(DeferredBindingTest, SlicesBindInFileOrderAndEndAsAModelBoundAtOnce) {
-  Doc late(true);
+  Doc late(&manager_, true);
   ASSERT_TRUE(late.doc.OnOpenDocument(path_));
   // A slice without time takes one step of the first waiting interchange (its group's
   // dictionary), then one transaction a slice: the interchange waits until its last one.
@@ -148,7 +148,7 @@ TEST_F(DeferredBindingTest, SlicesBindInFileOrderAndEndAsAModelBoundAtOnce) {
   EXPECT_EQ(slices, (1 + 2000 + 1) + (1 + 100 + 1) + 1 - 1);
   EXPECT_FALSE(late.doc.IsBinding());
 
-  Doc once(false);
+  Doc once(&manager_, false);
   ASSERT_TRUE(once.doc.OnOpenDocument(path_));
   EXPECT_FALSE(once.doc.IsBinding());
   EXPECT_EQ(once.doc.GetBindingTotal(), 0u);
@@ -183,7 +183,7 @@ TEST_F(DeferredBindingTest, NothingWaitsInBatchForSmallFilesOrWithoutTheSwitch) 
     SCOPED_TRACE(c.name);
     const std::string path = dir_.File("case.edi");
     WriteFileBytes(path, c.text);
-    Doc d(c.defer);
+    Doc d(&manager_, c.defer);
     ASSERT_TRUE(d.doc.OpenFile(path, true, c.batch));
     EXPECT_FALSE(d.doc.IsBinding());
     for (const CEDIEnv* env = d.doc.GetFirstEnvelope(); env; env = env->GetNext()) {
@@ -195,7 +195,7 @@ TEST_F(DeferredBindingTest, NothingWaitsInBatchForSmallFilesOrWithoutTheSwitch) 
 }
 
 TEST_F(DeferredBindingTest, SavingRefreshingAndReloadingBindTheRestFirst) {
-  Doc d(true);
+  Doc d(&manager_, true);
   ASSERT_TRUE(d.doc.OnOpenDocument(path_));
   ASSERT_TRUE(d.doc.IsBinding());
   CEDIEnv* first = EnvAt(d.doc, 0);
@@ -225,7 +225,7 @@ TEST_F(DeferredBindingTest, SavingRefreshingAndReloadingBindTheRestFirst) {
 }
 
 TEST_F(DeferredBindingTest, AListenerAppliesTheResultsWhenItChooses) {
-  Doc d(true);
+  Doc d(&manager_, true);
   int told = 0;
   d.doc.SetBindingDoneListener([&] { ++told; });
   ASSERT_TRUE(d.doc.OnOpenDocument(path_));
@@ -286,7 +286,7 @@ TEST(DeferredBindingEngine, BindingInStepsGivesTheModelBoundAtOnceWhateverAsksBe
     WriteFileBytes(path, c.text);
     const std::atomic<bool> cancel{false};
     ParsedFile once;
-    ReadParseAndBind(path, once, [](int) {}, cancel);
+    ReadParseAndBind(&manager, path, once, [](int) {}, cancel);
     ASSERT_TRUE(once.file);
     const std::string expected = ModelText(*once.file);
     // Every interchange waits; the slices take a step each, and halfway through the first
@@ -294,7 +294,7 @@ TEST(DeferredBindingEngine, BindingInStepsGivesTheModelBoundAtOnceWhateverAsksBe
     for (const bool ask : {false, true}) {
       SCOPED_TRACE(ask ? "asked between" : "in slices only");
       ParsedFile late;
-      ReadParseAndBind(path, late, [](int) {}, cancel, true, true, DeferBinding{1, 100000});
+      ReadParseAndBind(&manager, path, late, [](int) {}, cancel, true, true, DeferBinding{1, 100000});
       ASSERT_TRUE(late.file);
       ASSERT_EQ(late.deferred.Total(), static_cast<std::size_t>(late.file->GetEnvelopeCount()));
       const CEDIEnv* first = late.file->GetFirstEnvelope();
@@ -369,11 +369,11 @@ TEST_F(DeferredBindingTest, EveryGroupOfAnUnsupportedVersionSaysSoAlikeAndTheOth
     WriteFileBytes(path, c.text);
     // The document opened (bound at once, then its dictionaries' check), and the model bound
     // a step at a time as the window binds a large file's interchanges.
-    Doc d(false);
+    Doc d(&manager_, false);
     ASSERT_TRUE(d.doc.OnOpenDocument(path));
     const std::atomic<bool> cancel{false};
     ParsedFile late;
-    ReadParseAndBind(path, late, [](int) {}, cancel, true, true, DeferBinding{1, 100000});
+    ReadParseAndBind(&manager_, path, late, [](int) {}, cancel, true, true, DeferBinding{1, 100000});
     ASSERT_TRUE(late.file);
     ASSERT_EQ(late.deferred.Total(), 1u);
     late.deferred.BindAll();
@@ -400,7 +400,7 @@ TEST(DeferredBindingEngine, ACancelledOpenLeavesNothingWaiting) {
   ParsedFile parsed;
   std::atomic<bool> cancel{false};
   int reports = 0;
-  ReadParseAndBind(path, parsed, [&](int percent) {
+  ReadParseAndBind(nullptr, path, parsed, [&](int percent) {
     if (percent >= 70 && ++reports == 1) cancel.store(true);
   }, cancel, true, true, DeferBinding{5000, 3000});
   EXPECT_TRUE(parsed.cancelled);

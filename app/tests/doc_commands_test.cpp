@@ -43,7 +43,7 @@ TEST(ControlNumberTest, IncrementKeepsTheWidthAsAMinimum) {
 }
 
 TEST(ControlNumberTest, IncrementAllRenumbersTheDocument) {
-  CVeltraDoc doc;
+  CVeltraDoc doc(nullptr);
   ASSERT_TRUE(doc.OpenFile(Fixture("good.x12.edi"), true, true));
   ASSERT_FALSE(doc.IsModified());
   std::vector<int> kinds;

@@ -42,7 +42,7 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST(ErrorReport, NothingToReport) {
   Recorder sink;
-  CErrorReport report(sink);
+  CErrorReport report(sink, nullptr);
   EXPECT_EQ(report.Build(nullptr), "");
   auto file = MakeTwoInterchanges();
   EXPECT_EQ(report.Build(file.get()), "");
@@ -56,7 +56,7 @@ TEST(ErrorReport, NothingToReport) {
 // ahead of its interchanges'.
 TEST(ErrorReport, FileMessagesStandUnderTheFileLine) {
   Recorder sink;
-  CErrorReport report(sink);
+  CErrorReport report(sink, nullptr);
   auto file = MakeTwoInterchanges();
   file->Messages().AddErrorF(500, "Non EDI data in file: 'note<LF>'");
   file->GetFirstEnvelope()->Messages().AddErrorF(23, "The envelope is not complete; missing a trailer.");
@@ -68,8 +68,8 @@ TEST(ErrorReport, FileMessagesStandUnderTheFileLine) {
             "3 The envelope is not complete; missing a trailer. [7]\n");
   EXPECT_NE(html.find("&bull;&nbsp;Non EDI data in file: 'note&lt;LF&gt;'"), std::string::npos);
   // In the pane's rows the finding is a child of the file's line.
-  CErrorRows rows;
-  CErrorReport lines(rows, false);
+  CErrorRows rows(nullptr);
+  CErrorReport lines(rows, nullptr, false);
   EXPECT_EQ(lines.Build(file.get()), "1");
   ASSERT_GE(rows.Size(), 2);
   EXPECT_EQ(rows.Text(1), "Non EDI data in file: 'note<LF>'");
@@ -79,7 +79,7 @@ TEST(ErrorReport, FileMessagesStandUnderTheFileLine) {
 
 TEST(ErrorReport, FlaggedInterchangeMessage) {
   Recorder sink;
-  CErrorReport report(sink);
+  CErrorReport report(sink, nullptr);
   auto file = MakeTwoInterchanges();
   file->GetFirstEnvelope()->Messages().AddFlaggedF(10, "soft");
   const std::string html = report.Build(file.get());
@@ -106,7 +106,7 @@ TEST(ErrorReport, FlaggedInterchangeMessage) {
 
 TEST(ErrorReport, SegmentMessagesCarryTheirRow) {
   Recorder sink;
-  CErrorReport report(sink);
+  CErrorReport report(sink, nullptr);
   auto file = MakeTwoInterchanges();
   CEDITxn* txn = FirstTxn(*file);
   txn->AddSegment("BEG");
@@ -154,11 +154,11 @@ TEST(ErrorReport, TheLinesAloneAreTheLinesOfTheWholeReport) {
   second->Messages().AddErrorF(12, "owned by the file");
   second->GetFirstGroup()->GetFirstTransaction()->AddSegment("AK1")->Messages().AddErrorF(5, "last");
   Recorder whole;
-  CErrorReport withHtml(whole);
+  CErrorReport withHtml(whole, nullptr);
   const std::string html = withHtml.Build(file.get());
   ASSERT_FALSE(html.empty());
   Recorder alone;
-  CErrorReport linesOnly(alone, false);
+  CErrorReport linesOnly(alone, nullptr, false);
   EXPECT_EQ(linesOnly.Build(file.get()), "1");
   EXPECT_EQ(alone.Dump(), whole.Dump());
   ASSERT_EQ(alone.lines.size(), whole.lines.size());
@@ -170,7 +170,7 @@ TEST(ErrorReport, TheLinesAloneAreTheLinesOfTheWholeReport) {
   // Nothing to report: no lines and an empty answer.
   auto clean = MakeTwoInterchanges();
   Recorder none;
-  EXPECT_EQ(CErrorReport(none, false).Build(clean.get()), "");
+  EXPECT_EQ(CErrorReport(none, nullptr, false).Build(clean.get()), "");
   EXPECT_TRUE(none.lines.empty());
 }
 
@@ -199,9 +199,9 @@ TEST(ErrorReport, LinesMadeAPartAtATimeAreTheLinesOfBuild) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder whole;
-    CErrorReport(whole, false).Build(c.object);
+    CErrorReport(whole, nullptr, false).Build(c.object);
     Recorder parts;
-    CErrorReport report(parts, false);
+    CErrorReport report(parts, nullptr, false);
     ASSERT_EQ(report.StartLines(c.object), c.calls > 0);
     int calls = 0;
     for (bool more = c.calls > 0; more;) {
@@ -220,12 +220,12 @@ TEST(ErrorReport, LinesMadeAPartAtATimeAreTheLinesOfBuild) {
 }
 
 TEST(ErrorReport, PageWrapsTheBody) {
-  const std::string page = CErrorReport::Page("BODY-TEXT", "");
+  const std::string page = CErrorReport::Page(nullptr, "BODY-TEXT", "");
   EXPECT_EQ(page.rfind("<HTML>", 0), 0u);
   EXPECT_NE(page.find("<script language=\"javascript\">\nfunction Toggle(varID) {\n"),
             std::string::npos);
   EXPECT_NE(page.find("<BODY>BODY-TEXT</BODY></HTML>"), std::string::npos);
-  EXPECT_NE(CErrorReport::Page("B", "V").find("<BODY>B<br/>V</BODY></HTML>"), std::string::npos);
+  EXPECT_NE(CErrorReport::Page(nullptr, "B", "V").find("<BODY>B<br/>V</BODY></HTML>"), std::string::npos);
 }
 
 }  // namespace

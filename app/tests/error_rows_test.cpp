@@ -54,7 +54,7 @@ TEST(ErrorRows, LinesGoUnderTheLastRowAtTheirDepth) {
                         {1, "At group G"}, {2, "At message T"}, {3, "In segment N1"},
                         {3, "seg message"}, {2, "At message U"}, {9, "deep asks for too much"},
                         {0, "At envelope F"}, {3, "below F"}};
-  CErrorRows rows;
+  CErrorRows rows(nullptr);
   for (const Step& s : steps) {
     ErrorLine line;
     line.parentDepth = s.depth;
@@ -72,7 +72,7 @@ TEST(ErrorRows, LinesGoUnderTheLastRowAtTheirDepth) {
 }
 
 TEST(ErrorRows, RowsAddedUnderAnEarlierParentLeaveTheLastBranch) {
-  CErrorRows rows;
+  CErrorRows rows(nullptr);
   const int a = rows.Add(CErrorRows::kNone, "A", 3);
   const int a1 = rows.Add(a, "A1", 4);
   const int b = rows.Add(CErrorRows::kNone, "B", 3);
@@ -106,8 +106,8 @@ TEST(ErrorRows, ReportLinesLinkToTheirOwnObjectEvenWhenLabelsRepeat) {
   // Segment messages link to their transaction (a transaction's own link to its group).
   t1->AddSegment("BEG")->Messages().AddErrorF(1, "first");
   t2->AddSegment("BEG")->Messages().AddErrorF(1, "second");
-  CErrorRows rows;
-  CErrorReport report(rows);
+  CErrorRows rows(nullptr);
+  CErrorReport report(rows, nullptr);
   report.Build(file.get());
   const int r1 = rows.Find("first");
   const int r2 = rows.Find("second");
@@ -127,9 +127,9 @@ TEST(ErrorRows, RowsTellWhichModelTheyAreMadeFrom) {
   auto other = MakeTwoInterchanges();
   CEDIEnv* second = file->GetFirstEnvelope()->GetNext();
   second->GetFirstGroup()->GetFirstTransaction()->AddSegment("BEG")->Messages().AddErrorF(1, "faulty");
-  CErrorRows rows;
+  CErrorRows rows(nullptr);
   EXPECT_FALSE(rows.ReadsFrom(*file));
-  CErrorReport report(rows);
+  CErrorReport report(rows, nullptr);
   report.Build(second);
   ASSERT_NE(rows.Find("faulty"), CErrorRows::kNone);
   EXPECT_TRUE(rows.ReadsFrom(*file));
@@ -150,8 +150,8 @@ TEST(ErrorRows, SegmentLinesCarryTheSegmentsRow) {
   txn->AddSegment("REF")->Messages().AddErrorF(2, "on row one");
   txn->AddSegment("N1");
   txn->AddSegment("N3")->Messages().AddFlaggedF(3, "on row three");
-  CErrorRows rows;
-  CErrorReport report(rows);
+  CErrorRows rows(nullptr);
+  CErrorReport report(rows, nullptr);
   report.Build(file.get());
   EXPECT_EQ(rows.SegmentRow(rows.Find("on row one")), 1);
   EXPECT_EQ(rows.SegmentRow(rows.Find("on row three")), 3);
@@ -178,11 +178,11 @@ TEST(ErrorRows, FindingsStandBelowWhatTheyNameNeverBelowEachOther) {
   n1->Messages().AddErrorF(2, "N1 first");
   n1->Messages().AddErrorF(3, "N1 second");
   txn->AddSegment("N3")->Messages().AddErrorF(4, "N3 only");
-  CErrorRows whole;
+  CErrorRows whole(nullptr);
   WholeLines lines(whole);
-  CErrorReport(lines, false).Build(file.get());
-  CErrorRows made;
-  CErrorReport(made, false).Build(file.get());
+  CErrorReport(lines, nullptr, false).Build(file.get());
+  CErrorRows made(nullptr);
+  CErrorReport(made, nullptr, false).Build(file.get());
   for (const CErrorRows* rows : {&whole, &made}) {
     SCOPED_TRACE(rows == &whole ? "kept whole" : "made again");
     const auto parentOf = [rows](const char* text) {
@@ -249,11 +249,11 @@ TEST(ErrorRows, RowsMadeAgainFromTheModelReadAsTheReportListedThem) {
   }
   for (const CEDIParseObject* top : std::vector<const CEDIParseObject*>{file.get(), env, grp, txn, many}) {
     SCOPED_TRACE(static_cast<int>(top->GetKind()));
-    CErrorRows whole;
+    CErrorRows whole(nullptr);
     WholeLines lines(whole);
-    CErrorReport(lines, false).Build(top);
-    CErrorRows made;
-    CErrorReport report(made, false);
+    CErrorReport(lines, nullptr, false).Build(top);
+    CErrorRows made(nullptr);
+    CErrorReport report(made, nullptr, false);
     ASSERT_TRUE(report.StartLines(top));
     // The pane reads the rows in view while the fill goes on: a part read before it was
     // complete is read complete afterwards.
@@ -291,8 +291,8 @@ TEST(ErrorRows, RowsMadeAgainFromTheModelReadAsTheReportListedThem) {
   }
   // The model changed after it was listed (the views list it again): the rows read what the
   // model gives and nothing else.
-  CErrorRows made;
-  CErrorReport(made, false).Build(file.get());
+  CErrorRows made(nullptr);
+  CErrorReport(made, nullptr, false).Build(file.get());
   const int last = made.Size() - 1;
   n1->ClearMessages();
   const int n1Row = made.Find("In segment N1");
@@ -307,7 +307,7 @@ TEST(ErrorRows, ATextMetAgainIsKeptOnceAndEveryRowReadsItsOwn) {
   const std::string message = "Element PO103 (Unit or Basis for Measurement Code) has an invalid code value 'E'";
   std::string other = message;
   other[other.size() - 2] = 'F';
-  CErrorRows rows;
+  CErrorRows rows(nullptr);
   std::vector<std::string> expected;
   std::string clipboard;
   std::size_t unique = 0;

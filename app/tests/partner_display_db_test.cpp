@@ -61,7 +61,7 @@ TEST_F(PartnerDisplayDb, PartnerLogoAndColourReachThePage) {
                                "Sub On_Set_Display(logo, color)\r\n document.write \"[\" & logo & \"|\" & color & \"]\"\r\nEnd Sub\r\n");
   // The page's display for an interchange sender, through a template that writes it.
   const auto display = [&](const char* sender) {
-    tarn::CScriptRenderer renderer;
+    tarn::CScriptRenderer renderer(nullptr);
     EXPECT_TRUE(renderer.LoadScript(dir / "t.vbs"));
     tarn::testing::MemoryStream page;
     renderer.AddNamedItem("document", page.GetDispatch());

@@ -222,6 +222,7 @@ class SendAttachment : public RegistrySandbox {
     RegistrySandbox::SetUp();
     // The build's dictionaries and templates, bound through a manager as the program does.
     manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
+    doc_ = std::make_unique<CVeltraDoc>(manager_.get());
     doc_->SetReporter([](const DocPrompt& p) { return p.preset; });
   }
   void TearDown() override {
@@ -232,7 +233,7 @@ class SendAttachment : public RegistrySandbox {
   }
   std::unique_ptr<CEDIDictionaryManager> manager_;
   ScopedOverride quiet_{GetQuietFlag, SetQuietFlag, 0};
-  std::unique_ptr<CVeltraDoc> doc_ = std::make_unique<CVeltraDoc>();
+  std::unique_ptr<CVeltraDoc> doc_;
 };
 
 TEST_F(SendAttachment, EdiOrRenderedPageInAPrivateTemporaryFile) {
@@ -252,7 +253,7 @@ TEST_F(SendAttachment, EdiOrRenderedPageInAPrivateTemporaryFile) {
   std::remove(edi.c_str());
   std::remove(html.c_str());
 
-  CVeltraDoc empty;
+  CVeltraDoc empty(manager_.get());
   EXPECT_EQ(empty.WriteSendAttachment(false), "");
 }
 

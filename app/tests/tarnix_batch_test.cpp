@@ -242,8 +242,8 @@ class Tarnix : public ::testing::Test {
 constexpr int kFailed = 255;  // exit code -1
 
 // The line of a failed validation: the file, how many errors the open found, and the hint.
-std::string ValidationFailedLine(const std::string& path) {
-  CVeltraDoc doc;
+std::string ValidationFailedLine(CEDIDictionaryManager* manager, const std::string& path) {
+  CVeltraDoc doc(manager);
   doc.OpenFile(path, true, true);
   const int errors = doc.GetFile() ? doc.GetFile()->GetErrorCount() : -1;
   return "ERROR - File validation failed '" + path + "': " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
@@ -253,7 +253,7 @@ std::string ValidationFailedLine(const std::string& path) {
 TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
   const std::string missing = dir_ / "work/missing.edi";
   const std::string notEdi = Fixture("notes.txt");
-  ASSERT_GT(ValidationFailedLine(Fixture("bad.x12.edi")).find("': "), 0u);
+  ASSERT_GT(ValidationFailedLine(manager_.get(), Fixture("bad.x12.edi")).find("': "), 0u);
   const struct {
     const char* name;
     std::string file;
@@ -262,7 +262,7 @@ TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
   } cases[] = {
       {"good file", Fixture("good.x12.edi"), 0, {}},
       {"flagged findings only", Fixture("flagged.x12.edi"), 0, {}},
-      {"bad file", Fixture("bad.x12.edi"), kFailed, {ValidationFailedLine(Fixture("bad.x12.edi"))}},
+      {"bad file", Fixture("bad.x12.edi"), kFailed, {ValidationFailedLine(manager_.get(), Fixture("bad.x12.edi"))}},
       {"missing file", missing, kFailed, {"ERROR - File '" + missing + "' cannot be opened: it does not exist"}},
       {"no EDI", notEdi, kFailed,
        {"ERROR - File '" + notEdi + "' cannot be opened: no EDI envelopes were found in the data"}},
@@ -278,7 +278,7 @@ TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
   // Without LOG no log is written; the terminal still learns why the job failed.
   EXPECT_EQ(Run({Fixture("bad.x12.edi"), "-validate"}), kFailed);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "state/tarnwell/Logs"));
-  EXPECT_EQ(Lines(errors_), std::vector<std::string>{ValidationFailedLine(Fixture("bad.x12.edi"))});
+  EXPECT_EQ(Lines(errors_), std::vector<std::string>{ValidationFailedLine(manager_.get(), Fixture("bad.x12.edi"))});
   EXPECT_EQ(standardOutput_, "");
 }
 
@@ -367,8 +367,8 @@ TEST_F(Tarnix, BatchRunsWriteNothingIntoDesktopFolders) {
 }
 
 // Every message below the file of a quiet open: what a verbose validation logs.
-std::size_t CountMessagesBelowFile(const std::string& path) {
-  CVeltraDoc doc;
+std::size_t CountMessagesBelowFile(CEDIDictionaryManager* manager, const std::string& path) {
+  CVeltraDoc doc(manager);
   doc.OpenFile(path, true, true);
   std::size_t n = 0;
   const auto count = [&n](const auto& object) {
@@ -392,7 +392,7 @@ TEST_F(Tarnix, VerboseValidationWritesOneLinePerFinding) {
   EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE", "/VERBOSE:" + log}), kFailed) << output_;
   const std::vector<std::string> lines = LogLines(log);
   EXPECT_EQ(Lines(errors_), lines) << "every finding on standard error as well";
-  EXPECT_EQ(lines.size(), CountMessagesBelowFile(Fixture("bad.x12.edi")));
+  EXPECT_EQ(lines.size(), CountMessagesBelowFile(manager_.get(), Fixture("bad.x12.edi")));
   EXPECT_GE(lines.size(), 3u);
   for (const std::string& line : lines) EXPECT_TRUE(IsFindingLine(line)) << line;
   EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -575,7 +575,7 @@ TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {
 TEST_F(Tarnix, XmlExportIsTheDocumentsExport) {
   const std::string out = dir_ / "work/out.xml";
   ASSERT_EQ(Run({Fixture("good.x12.edi"), "/PRINT:xml", "/target:" + out}), 0) << output_;
-  CVeltraDoc doc;
+  CVeltraDoc doc(manager_.get());
   ASSERT_TRUE(doc.OpenFile(Fixture("good.x12.edi"), true, true));
   std::string expected;
   ASSERT_TRUE(doc.ExportXml(expected));
@@ -721,7 +721,7 @@ TEST_F(Tarnix, PrintHtmlWritesTheRenderedPageOfEachStandard) {
       EXPECT_EQ(testing::HtmlCheckerComplaints(page), "");
       // No script error went to the day's log.
       EXPECT_FALSE(std::filesystem::exists(dir_ / "state/tarnwell/Logs"));
-      CVeltraDoc doc;
+      CVeltraDoc doc(manager_.get());
       ASSERT_TRUE(doc.OpenFile(file, true, true));
       const std::vector<std::string> values = SegmentValues(*doc.GetFile());
       EXPECT_FALSE(values.empty());
@@ -1133,7 +1133,7 @@ TEST_F(Tarnix, TheWindowProgramRegistersTheProgramBesideIt) {
   EXPECT_NE(entry.find("Exec=\"" + std::string(TARNIX_BIN_DIR) + "/tarnix\" %F"), std::string::npos) << entry;
   const std::string log = dir_ / "work/window.log";
   EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE", "/LOG:" + log}), kFailed) << output_;
-  EXPECT_EQ(LogLines(log), std::vector<std::string>{ValidationFailedLine(Fixture("bad.x12.edi"))});
+  EXPECT_EQ(LogLines(log), std::vector<std::string>{ValidationFailedLine(manager_.get(), Fixture("bad.x12.edi"))});
 }
 
 TEST_F(Tarnix, HelpPrintsTheSwitchesAndEnds) {
@@ -1182,7 +1182,7 @@ class FreshUser : public Tarnix {
     const int exitCode = Run({file, "/VALIDATE", "/VERBOSE:" + log});
     const std::vector<std::string> lines = LogLines(log);
     EXPECT_EQ(exitCode, lines.empty() ? 0 : kFailed) << output_;
-    EXPECT_EQ(lines.size(), CountMessagesBelowFile(file));
+    EXPECT_EQ(lines.size(), CountMessagesBelowFile(manager_.get(), file));
     for (const std::string& line : lines) {
       EXPECT_TRUE(IsFindingLine(line)) << line;
       EXPECT_EQ(line.find("unsupported"), std::string::npos) << line;

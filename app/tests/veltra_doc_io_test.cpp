@@ -51,7 +51,7 @@ struct Doc {
   std::vector<DocPrompt> prompts;
   std::vector<int> viewCommands;
   DocAnswer answer = DocAnswer::Ok;
-  Doc() {
+  explicit Doc(CEDIDictionaryManager* manager = nullptr) : doc(manager) {
     doc.SetViewMode(kViewHtml);
     doc.SetReporter([this](const DocPrompt& p) {
       prompts.push_back(p);
@@ -253,7 +253,7 @@ TEST(VeltraDocFiles, OpenBindsTheDictionariesOfEveryGroup) {
   for (const auto& c : kStandards) {
     if (!c.segments) continue;
     SCOPED_TRACE(c.file);
-    Doc d;
+    Doc d(&manager);
     ASSERT_TRUE(d.doc.OnOpenDocument(Fixture(c.file)));
     const CEDIGrp* group = d.doc.GetFirstEnvelope()->GetFirstGroup();
     ASSERT_NE(group, nullptr);
@@ -389,7 +389,7 @@ TEST(VeltraDocFiles, TheParseReportsItsProgressThroughTheRunner) {
   dictmgr_test::NameDataFolder(TARNIX_BUILD_DICTIONARY_DIR);
   CEDIDictionaryManager manager;
   manager.Initialize();
-  Doc d;
+  Doc d(&manager);
   Runner runner;
   d.doc.SetWorkRunner(runner.Make());
   ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();

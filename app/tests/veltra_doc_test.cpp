@@ -81,7 +81,7 @@ TEST(VeltraDoc, SelectionPaths) {
 
 
 TEST(VeltraDoc, HintsReachEveryViewButTheSender) {
-  CVeltraDoc doc;
+  CVeltraDoc doc(nullptr);
   RecordingView a, b;
   doc.AddView(&a);
   doc.AddView(&b);
@@ -99,7 +99,7 @@ TEST(VeltraDoc, HintsReachEveryViewButTheSender) {
     CDocView* other = nullptr;
     void OnUpdate(CDocView*, UpdateHint, const UpdatePayload&) override { doc->RemoveView(other); }
   };
-  CVeltraDoc doc2;
+  CVeltraDoc doc2(nullptr);
   RecordingView c;
   Remover remover;
   remover.doc = &doc2;
@@ -122,7 +122,7 @@ TEST(VeltraDoc, GroupWithoutDictionaryGetsOneMessageAndTheTextView) {
   CEDIGrp* g = group.get();
   env->AddGroup(std::move(group));
   file->AddEnvelope(std::move(env));
-  CVeltraDoc doc;
+  CVeltraDoc doc(nullptr);
   doc.SetFile(std::move(file));
   doc.SetViewMode(kViewHtml);
   EXPECT_TRUE(doc.CheckDictionaries());
@@ -133,7 +133,7 @@ TEST(VeltraDoc, GroupWithoutDictionaryGetsOneMessageAndTheTextView) {
   EXPECT_EQ(found, 1);
   EXPECT_EQ(doc.GetViewMode(), kViewText);
 
-  CVeltraDoc empty;
+  CVeltraDoc empty(nullptr);
   empty.SetViewMode(kViewHex);
   EXPECT_FALSE(empty.CheckDictionaries());
   EXPECT_EQ(empty.GetViewMode(), kViewHex);
@@ -142,7 +142,7 @@ TEST(VeltraDoc, GroupWithoutDictionaryGetsOneMessageAndTheTextView) {
 class VeltraDocSettings : public RegistrySandbox {};
 
 TEST_F(VeltraDocSettings, StartsFromTheProfileAndTellsChanges) {
-  CVeltraDoc fresh;
+  CVeltraDoc fresh(nullptr);
   EXPECT_EQ(fresh.GetViewMode(), kViewHtml);
   EXPECT_EQ(fresh.GetRowStyle(), 0);
   EXPECT_EQ(fresh.GetSelectionPath(), "");
@@ -150,7 +150,7 @@ TEST_F(VeltraDocSettings, StartsFromTheProfileAndTellsChanges) {
 
   WriteProfileInt("View", "DefaultView", kViewHex);
   WriteProfileInt("View", "Style", 1);
-  CVeltraDoc doc;
+  CVeltraDoc doc(nullptr);
   EXPECT_EQ(doc.GetViewMode(), kViewHex);
   EXPECT_EQ(doc.GetRowStyle(), 1);
   doc.SetRowStyle(0);

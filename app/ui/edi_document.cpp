@@ -138,7 +138,7 @@ OpenJobRunner& JobRunner() {
 
 void SetOpenJobRunner(OpenJobRunner runner) { JobRunner() = std::move(runner); }
 
-std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error, bool* cancelled) {
+std::unique_ptr<CVeltraDoc> OpenEdiDocument(CEDIDictionaryManager* dictionaries, const std::string& path, std::string* error, bool* cancelled) {
   if (error) error->clear();
   if (cancelled) *cancelled = false;
   std::ifstream in(path, std::ios::binary);
@@ -147,7 +147,7 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
     return nullptr;
   }
   in.close();
-  auto doc = std::make_unique<CVeltraDoc>();
+  auto doc = std::make_unique<CVeltraDoc>(dictionaries);
   doc->SetReporter(ShowDocPrompt);
   // Reading and parsing run on a worker thread; a parse longer than half a second shows its
   // progress with Cancel, and the window keeps drawing meanwhile.

@@ -30,11 +30,12 @@ DocAnswer ShowDocQuestion(const DocPrompt& prompt, const DocButtonLook& look);
 void InstallWindowMessageHandlers(std::function<void(const std::string&)> showStatus);
 void RemoveWindowMessageHandlers();
 
-// A document for the file, read, parsed and bound to its dictionaries; null with a message
+// A document for the file, read, parsed and bound to the dictionaries of `dictionaries`; null with a message
 // naming the file when it cannot be read, or null with no message when the document refused
 // it (no interchange in it) and has said so itself, or when the user cancelled the parse (then
 // `cancelled` is set). Data with problems opens: its messages stay on the model.
-std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error, bool* cancelled = nullptr);
+std::unique_ptr<CVeltraDoc> OpenEdiDocument(CEDIDictionaryManager* dictionaries, const std::string& path,
+                                            std::string* error, bool* cancelled = nullptr);
 
 // Runs the open's work and waits for it: true when it was not cancelled. The window shows a
 // progress box with Cancel (the default, with none set); tests answer for the user.

@@ -126,7 +126,8 @@ class CEDIParseErrors::CFinishFirst : public wxEventFilter {
   CEDIParseErrors& pane_;
 };
 
-CEDIParseErrors::CEDIParseErrors() = default;
+CEDIParseErrors::CEDIParseErrors(const CEDIDictionaryManager* dictionaries)
+    : dictionaries_(dictionaries), rows_(dictionaries) {}
 
 CEDIParseErrors::~CEDIParseErrors() {
   if (finish_first_) wxEvtHandler::RemoveFilter(finish_first_.get());
@@ -208,7 +209,7 @@ int CEDIParseErrors::ShowErrors(const CEDIParseObject* object) {
   if (!object) return 0;
   // The lines only: the HTML report is written when it is asked for (GetReportPath).
   fill_object_ = object;
-  auto report = std::make_unique<CErrorReport>(rows_, false);
+  auto report = std::make_unique<CErrorReport>(rows_, dictionaries_, false);
   if (!report->StartLines(object)) return EndFill(false) ? 1 : 0;
   fill_ = std::move(report);
   FillFor(first_slice_);
@@ -232,7 +233,7 @@ bool CEDIParseErrors::EndFill(bool errors) {
   fill_.reset();
   fill_object_ = nullptr;
   CValidationReport results(rows_);
-  const bool validated = !results.BuildValidationReport(object, AppValidationResults()).empty();
+  const bool validated = !results.BuildValidationReport(dictionaries_, object, AppValidationResults()).empty();
   if (!errors && !validated) rows_.Add(CErrorRows::kNone, kNoErrorsLine, kImgPlain);
   ShowRows();
   report_object_ = object;
@@ -258,16 +259,16 @@ const std::string& CEDIParseErrors::GetReportPath() {
   report_object_ = nullptr;
   // The report file is kept for printing; a file that cannot be made leaves the last one.
   CNoErrorLines noLines;
-  CErrorReport report(noLines);
+  CErrorReport report(noLines, dictionaries_);
   report.SetCounter(report_counter_);
   std::string body = report.Build(object);
   report_counter_ = report.Counter();
-  const std::string validation = CValidationReport(noLines).BuildValidationReport(object, AppValidationResults());
+  const std::string validation = CValidationReport(noLines).BuildValidationReport(dictionaries_, object, AppValidationResults());
   if (body.empty() && validation.empty()) body = kNoErrorsReport;
   std::string path;
   if (MakeTempFilePath(path, "htm", true)) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << CErrorReport::Page(body, validation);  // one copy of the body, written once
+    out << CErrorReport::Page(dictionaries_, body, validation);  // one copy of the body, written once
     if (out) report_path_ = path;
   }
   return report_path_;

@@ -18,6 +18,7 @@
 #include "app/ui/report_viewer.h"
 #include "common/ui/control_bar.h"
 
+class CEDIDictionaryManager;
 class CEDIParseObject;
 class wxButton;
 class wxBitmapButton;
@@ -62,7 +63,9 @@ class CErrorList;
 // under lines they added before as they would in a tree.
 class CEDIParseErrors : public COurControlBarClient {
  public:
-  CEDIParseErrors();
+  // `dictionaries`: the application's manager (not owned; null: none), whose data folder holds
+  // the stylesheet of the printed report.
+  explicit CEDIParseErrors(const CEDIDictionaryManager* dictionaries);
   ~CEDIParseErrors() override;
   // Creates the pane's window and controls inside `parent`.
   bool Create(wxWindow* parent);
@@ -139,6 +142,7 @@ class CEDIParseErrors : public COurControlBarClient {
   }
 
  private:
+  const CEDIDictionaryManager* dictionaries_;
   // Makes lines of the fill under way for about `budget` (at least one part); false when the
   // fill ended.
   bool FillFor(std::chrono::nanoseconds budget);

@@ -105,8 +105,9 @@ void CloseWithOk(wxDialog* box) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(const MainFrameOptions& options)
+CMainFrame::CMainFrame(CEDIDictionaryManager* dictionaries, const MainFrameOptions& options)
     : wxFrame(nullptr, wxID_ANY, kAppTitle, wxDefaultPosition, wxSize(1000, 720)),
+      dictionaries_(dictionaries),
       options_(options),
       history_(kRecentCount, ID_FILE_MRU_FIRST),
       closing_(std::make_shared<std::atomic<bool>>(false)) {
@@ -211,7 +212,7 @@ void CMainFrame::CreateBars() {
 void CMainFrame::CreatePanes() {
   find_pane_ = new CSearchAll;
   find_pane_->Create(this, this);
-  errors_pane_ = new CEDIParseErrors;
+  errors_pane_ = new CEDIParseErrors(dictionaries_);
   errors_pane_->Create(this);
   // Selecting a line of the Errors pane selects its object (and segment row) in the tree.
   errors_pane_->SetSelectHandler([this](const wxTreeItemId& item, int row) {
@@ -470,7 +471,7 @@ bool CMainFrame::OpenOneFile(const std::string& path, bool quiet) {
   }
   std::string error;
   open_cancelled_ = false;
-  std::unique_ptr<CVeltraDoc> doc = OpenEdiDocument(path, &error, &open_cancelled_);
+  std::unique_ptr<CVeltraDoc> doc = OpenEdiDocument(dictionaries_, path, &error, &open_cancelled_);
   // A cancel is the user's choice, not a failure: nothing to log or show.
   if (open_cancelled_) return false;
   if (!doc && diagnostics_pane_) diagnostics_pane_->AddEntry(error.empty() ? "Could not open '" + path + "'" : error, 3);
@@ -575,14 +576,14 @@ CStartupView* CMainFrame::OpenWelcomePage() {
 }
 
 bool CMainFrame::ShowSettings(int startPage) {
-  CSettingsSheet sheet(this, static_cast<SettingsPageId>(startPage));
+  CSettingsSheet sheet(this, dictionaries_, static_cast<SettingsPageId>(startPage));
   if (sheet.ShowModal() != wxID_OK) return false;
   ApplySettingsChanges(sheet.IsLineBreaksChanged());
   return true;
 }
 
 bool CMainFrame::ShowOptions() {
-  COptionsDlg dlg(this);
+  COptionsDlg dlg(this, dictionaries_);
   if (dlg.ShowModal() != wxID_OK) return false;
   ApplySettingsChanges(dlg.IsLineBreaksChanged());
   return true;

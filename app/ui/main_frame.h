@@ -23,6 +23,7 @@
 class wxChoice;
 class wxMenu;
 class wxAuiNotebook;
+class CEDIDictionaryManager;
 class CEDIParseObject;
 
 namespace tarn {
@@ -51,7 +52,9 @@ struct MainFrameOptions {
 
 class CMainFrame : public wxFrame, public ISearchHost {
  public:
-  explicit CMainFrame(const MainFrameOptions& options = {});
+  // `dictionaries`: the application's manager (not owned), which every document of the window
+  // binds with; null only where a window is tried without dictionaries.
+  explicit CMainFrame(CEDIDictionaryManager* dictionaries, const MainFrameOptions& options = {});
   ~CMainFrame() override;
 
   // ---- services of the frame ----
@@ -69,6 +72,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   bool SwitchPaneOrder();
   void SetActiveDocument(CVeltraDoc* doc);
   CVeltraDoc* GetActiveDocument() const { return active_doc_; }
+  CEDIDictionaryManager* GetDictionaryManager() const { return dictionaries_; }
   void OnDocumentClosed(CVeltraDoc* doc);
   // The first field of the status bar (none without a status bar).
   void ShowStatusText(const std::string& text);
@@ -220,6 +224,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void OnTabClose(wxAuiNotebookEvent& event);
   void OnTabRightUp(wxAuiNotebookEvent& event);
 
+  CEDIDictionaryManager* dictionaries_;
   MainFrameOptions options_;
   wxAuiManager aui_;
   COurControlBar find_bar_;

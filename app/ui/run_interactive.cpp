@@ -60,7 +60,7 @@ class CTarnixApp : public wxApp {
     LoadThemeSettings();
     // The splash may show while the main window is made, and not after the files are open.
     CSplashWnd::EnableSplashScreen(true);
-    auto* frame = new CMainFrame(options);
+    auto* frame = new CMainFrame(app_.GetDictionaryManager(), options);
     frame_ = frame;
     frame->Show();
     StartWindowBenchmark(frame);

@@ -87,9 +87,11 @@ wxSizer* Labelled(wxWindow* parent, const char* label, wxWindow* control) {
   return row;
 }
 
-bool PartnerConnected() {
-  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
-  return manager && manager->GetSession() != nullptr;
+bool PartnerConnected(const CEDIDictionaryManager* manager) { return manager && manager->GetSession() != nullptr; }
+
+// The code verification of the settings, taken by the manager at once.
+void ApplyVerifyCodes(CEDIDictionaryManager* manager, int flag) {
+  if (manager) manager->SetVerifyCodes(flag);
 }
 
 // The folder browser of the "..." button.
@@ -346,8 +348,9 @@ void LoadThemeSettings() {
 
 // ---- the sheet ----------------------------------------------------------------------------------
 
-CSettingsSheet::CSettingsSheet(wxWindow* parent, SettingsPageId startPage, bool partnerConnected)
-    : partner_connected_(partnerConnected || PartnerConnected()) {
+CSettingsSheet::CSettingsSheet(wxWindow* parent, CEDIDictionaryManager* dictionaries, SettingsPageId startPage,
+                               bool partnerConnected)
+    : dictionaries_(dictionaries), partner_connected_(partnerConnected || PartnerConnected(dictionaries)) {
   Create(parent, wxID_ANY, st::kSettingsCaption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
   wxBookCtrlBase* book = GetBookCtrl();
   for (int i = 0; i < kSettingsPageCount; ++i) controls_.emplace_back(this);
@@ -615,8 +618,7 @@ bool CSettingsSheet::TransferDataFromWindow() {
     const bool changed = StoreSheetPage(page, values, options);
     if (page == SettingsPageId::Views) line_breaks_changed_ = changed;
     if (page == SettingsPageId::Edi)
-      if (CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance())
-        manager->SetVerifyCodes(values.Number("VerifyCodes"));
+      ApplyVerifyCodes(dictionaries_, values.Number("VerifyCodes"));
   }
   return true;
 }
@@ -635,11 +637,12 @@ void CSettingsSheet::OnCancel(wxCommandEvent&) {
 
 // ---- the Options dialog -------------------------------------------------------------------------
 
-COptionsDlg::COptionsDlg(wxWindow* parent, bool partnerConnected)
+COptionsDlg::COptionsDlg(wxWindow* parent, CEDIDictionaryManager* dictionaries, bool partnerConnected)
     : wxDialog(parent, wxID_ANY, st::kOptionsCaption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       controls_(this),
-      partner_connected_(partnerConnected || PartnerConnected()) {
+      dictionaries_(dictionaries),
+      partner_connected_(partnerConnected || PartnerConnected(dictionaries)) {
   CSettingsControls& c = controls_;
   auto* columns = new wxBoxSizer(wxHORIZONTAL);
   auto* left = new wxBoxSizer(wxVERTICAL);
@@ -715,8 +718,7 @@ bool COptionsDlg::TransferDataFromWindow() {
     }
     if (StoreSheetPage(page, values, options)) line_breaks_changed_ = true;
   }
-  if (CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance())
-    manager->SetVerifyCodes(controls_.checks["VerifyCodes"]->GetValue() ? 1 : 0);
+  ApplyVerifyCodes(dictionaries_, controls_.checks["VerifyCodes"]->GetValue() ? 1 : 0);
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/settings_sheet.h"
 
+class CEDIDictionaryManager;
 class wxBookCtrlEvent;
 class wxCheckBox;
 class wxChoice;
@@ -80,9 +81,11 @@ class CSettingsControls {
 
 class CSettingsSheet : public wxPropertySheetDialog {
  public:
-  // `startPage` is the page shown first; `partnerConnected` shows the partner prompt.
-  CSettingsSheet(wxWindow* parent, SettingsPageId startPage = SettingsPageId::Workspace,
-                 bool partnerConnected = false);
+  // `dictionaries`: the application's manager (not owned; null: none), which takes the code
+  // verification at once; `startPage` is the page shown first; `partnerConnected` (or a manager
+  // with a partner session) shows the partner prompt.
+  CSettingsSheet(wxWindow* parent, CEDIDictionaryManager* dictionaries,
+                 SettingsPageId startPage = SettingsPageId::Workspace, bool partnerConnected = false);
 
   bool IsLineBreaksChanged() const { return line_breaks_changed_; }
   wxPanel* GetPage(SettingsPageId page) const { return pages_[static_cast<int>(page)]; }
@@ -116,6 +119,7 @@ class CSettingsSheet : public wxPropertySheetDialog {
   wxPanel* pages_[kSettingsPageCount] = {};
   std::vector<CSettingsControls> controls_;
   std::set<int> shown_;
+  CEDIDictionaryManager* dictionaries_;
   bool partner_connected_;
   bool line_breaks_changed_ = false;
   bool refused_leave_ = false;  // the EDI page refused to be left
@@ -126,7 +130,8 @@ class CSettingsSheet : public wxPropertySheetDialog {
 // The Options dialog: one page with the start-up, view and new-EDI values of the sheet.
 class COptionsDlg : public wxDialog {
  public:
-  COptionsDlg(wxWindow* parent, bool partnerConnected = false);
+  // `dictionaries` and `partnerConnected` as the sheet takes them.
+  COptionsDlg(wxWindow* parent, CEDIDictionaryManager* dictionaries, bool partnerConnected = false);
   bool IsLineBreaksChanged() const { return line_breaks_changed_; }
   CSettingsControls& Controls() { return controls_; }
   // The stored start-up, view and new-EDI values (from the moment the dialog is built).
@@ -137,6 +142,7 @@ class COptionsDlg : public wxDialog {
  private:
 
   CSettingsControls controls_;
+  CEDIDictionaryManager* dictionaries_;
   bool partner_connected_;
   bool line_breaks_changed_ = false;
 };

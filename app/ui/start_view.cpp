@@ -112,7 +112,7 @@ bool CStartupView::FollowLink(const std::string& url) {
       return true;
     }
     case WelcomeAction::ToolsTallvex: {
-      CSettingsSheet sheet(frame, SettingsPageId::Tallvex);
+      CSettingsSheet sheet(frame, frame->GetDictionaryManager(), SettingsPageId::Tallvex);
       sheet.ShowModal();
       return true;
     }

@@ -257,7 +257,7 @@ void CWindowCommands::ManageMacros() {
   CTallvexMacroStore* store = GetAppMacroStore();
   if (!store) return;
   {
-    CTallvexMacroManager manager(frame_, *store, MacroManagerFilter{});
+    CTallvexMacroManager manager(frame_, frame_->GetDictionaryManager(), *store, MacroManagerFilter{});
     manager.ShowModal();
   }
   // The segment lists build their macro maps again as they refill.
@@ -267,7 +267,7 @@ void CWindowCommands::ManageMacros() {
 // ---- new documents ------------------------------------------------------------------------
 
 CChildFrame* CWindowCommands::NewDocument() {
-  auto doc = std::make_unique<CVeltraDoc>();
+  auto doc = std::make_unique<CVeltraDoc>(frame_->GetDictionaryManager());
   doc->SetReporter(ShowDocPrompt);
   doc->OnNewDocument();
   doc->SetTitle(UntitledTitle(++untitled_));
@@ -287,7 +287,7 @@ CChildFrame* CWindowCommands::PasteToNew(const std::string& text) {
     out << PasteFileText(text);
     written = static_cast<bool>(out);
   }
-  auto doc = std::make_unique<CVeltraDoc>();
+  auto doc = std::make_unique<CVeltraDoc>(frame_->GetDictionaryManager());
   doc->SetReporter(ShowDocPrompt);
   // Opened quietly: data that is no EDI gets the one message below, nothing else.
   const bool opened = written && doc->OpenFile(path, true, false);
@@ -445,7 +445,7 @@ bool CWindowCommands::Purge(CChildFrame* child) {
 void CWindowCommands::Report(CChildFrame* child) {
   CVeltraDoc* doc = child ? child->GetDocument() : nullptr;
   if (!doc || !doc->GetFile()) return;
-  CDlgReport dialog(frame_, *doc->GetFile(), [this](const std::string& report) {
+  CDlgReport dialog(frame_, *doc->GetFile(), doc->GetDictionaryManager(), [this](const std::string& report) {
     if (!IsQuiet()) ShowReportViewer(frame_, shelltext::kToolsReportTitle, report);
   });
   // A report that could not be written is reported, and the dialog comes back with its choices.

@@ -44,7 +44,7 @@ class AckOfFaults : public ShippedAckReadBack {
       ASSERT_EQ(replies.size(), 1u);
       const std::string written = ReadAll(replies[0]);
       for (const std::string& piece : f.pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
-      const std::vector<std::string> problems = ReadBackProblems(replies[0]);
+      const std::vector<std::string> problems = ReadBackProblems(manager_.get(), replies[0]);
       EXPECT_TRUE(problems.empty()) << Join(problems) << written;
       std::filesystem::remove(replies[0]);
     }
@@ -105,7 +105,7 @@ TEST_F(AckOfFaults, X12EligibilityRepeatsOverTheLimit) {
     const std::vector<std::string> pieces =
         n > 99 ? std::vector<std::string>{"~AK3*EB*9*", "~AK4*3*1365*12~", "~AK5*R*5~"} : std::vector<std::string>{"~AK5*A~"};
     for (const std::string& piece : pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
-    const std::vector<std::string> problems = ReadBackProblems(replies[0]);
+    const std::vector<std::string> problems = ReadBackProblems(manager_.get(), replies[0]);
     EXPECT_TRUE(problems.empty()) << Join(problems) << written;
     std::filesystem::remove(replies[0]);
   }
@@ -173,7 +173,7 @@ TEST_F(AckOfFaults, HL7LaboratoryOrder) {
     for (const std::string& piece : c.pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
     EXPECT_EQ(std::count_if(written.begin(), written.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }), 0)
         << written;
-    const std::vector<std::string> problems = ReadBackProblems(replies[0]);
+    const std::vector<std::string> problems = ReadBackProblems(manager_.get(), replies[0]);
     EXPECT_TRUE(problems.empty()) << Join(problems) << written;
     std::filesystem::remove(replies[0]);
   }
@@ -191,7 +191,7 @@ TEST_F(AckOfFaults, HL7BatchReply) {
   const std::string written = ReadAll(replies[0]);
   EXPECT_NE(written.find("BHS|^~\\&|RECVAPP|RECVFAC|SENDAPP|SENDFAC|"), std::string::npos) << written;
   EXPECT_NE(written.find("MSA|AA|MSG00000001"), std::string::npos) << written;
-  const std::vector<std::string> problems = ReadBackProblems(replies[0]);
+  const std::vector<std::string> problems = ReadBackProblems(manager_.get(), replies[0]);
   EXPECT_TRUE(problems.empty()) << Join(problems) << written;
 }
 

@@ -47,7 +47,7 @@ TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
   LoadFileDictionaries(&Manager(), source, 0);
   ASSERT_NE(source.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
   ASSERT_EQ(source.GetErrorCount(), 0);
-  CEDIValidateFA builder;
+  CEDIValidateFA builder(&Manager());
   ValidateInterchange(*source.GetFirstEnvelope(), builder);
 
   const std::string written = WrittenText(*builder.GetReplyFile());
@@ -104,7 +104,7 @@ TEST_F(AckFileTest, BatchJobsReadPackedControlNumbersWithoutMakingTheirTexts) {
   };
   ASSERT_EQ(packedLevels(), 4);  // the second and third interchanges and their groups
 
-  CEDIValidateFA builder;
+  CEDIValidateFA builder(&Manager());
   for (CEDIEnv* env = source.GetFirstEnvelope(); env; env = env->GetNext()) ValidateInterchange(*env, builder);
   std::string xml;
   CFileStream xmlOut;

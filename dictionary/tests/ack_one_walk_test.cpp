@@ -31,9 +31,9 @@ class AckOneWalk : public ack_test::ShippedAckReadBack {
   }
 
   // What validation of every interchange reports, with the position of each finding.
-  static std::vector<std::string> Findings(const std::string& source, bool placeOnOpen) {
+  std::vector<std::string> Findings(const std::string& source, bool placeOnOpen) {
     std::vector<std::string> lines;
-    tarn::CVeltraDoc doc;
+    tarn::CVeltraDoc doc(manager_.get());
     doc.SetPlaceOnOpen(placeOnOpen);
     if (!doc.OpenFile(source, true, true) || !doc.GetFile()) return {"not opened"};
     ack_test::FindingSink sink(lines);

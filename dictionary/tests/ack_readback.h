@@ -84,13 +84,14 @@ inline bool IsAcknowledgementTxn(const CEDITxn& txn) {
 // interchange and the structure checks of the acknowledgement messages themselves, which
 // validation of an interchange passes over. Without `bind` (no dictionary for the reply's
 // version) only the parse counts. Answers every problem; empty when it is clean.
-inline std::vector<std::string> ReadBackProblems(const std::string& path, bool bind = true) {
+inline std::vector<std::string> ReadBackProblems(CEDIDictionaryManager* manager, const std::string& path,
+                                                 bool bind = true) {
   std::vector<std::string> problems;
   CEDIFile reply;
   if (const EDIParseResult status = reply.ParseFile(path); status != EDIParseResult::kParsed)
     problems.push_back("parse status " + std::to_string(ParseResultNumber(status)));
   if (reply.GetEnvelopeCount() == 0) problems.push_back("no interchange");
-  if (bind && !LoadFileDictionaries(CEDIDictionaryManager::Instance(), reply, 1))
+  if (bind && !LoadFileDictionaries(manager, reply, 1))
     problems.push_back("dictionaries not bound");
   FindingSink sink(problems);
   for (CEDIEnv* env = bind ? reply.GetFirstEnvelope() : nullptr; env; env = env->GetNext()) {
@@ -162,7 +163,7 @@ class AckReadBack : public testing::Test {
                                            bool placeOnOpen = false) {
     std::vector<std::string> replies;
     if (refused) *refused = 0;
-    tarn::CVeltraDoc doc;
+    tarn::CVeltraDoc doc(manager_.get());
     doc.SetPlaceOnOpen(placeOnOpen);
     if (!doc.OpenFile(source, true, true) || !doc.GetFile()) return replies;
     tarn::CVeltraApp app;

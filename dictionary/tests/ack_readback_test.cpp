@@ -22,7 +22,7 @@ TEST_F(AckReadBack, TwoValidOrdersGiveExactly997AndItReadsBack) {
       "ST*850*0002~BEG*00*SA*PO2**20231114~PO1*1*2*EA*9.5~CTT*1~SE*5*0002~"
       "GE*2*7~IEA*1*000000017~");
   // The source itself is clean, so the reply must accept both orders.
-  ASSERT_TRUE(ReadBackProblems(source).empty()) << Join(ReadBackProblems(source));
+  ASSERT_TRUE(ReadBackProblems(manager_.get(), source).empty()) << Join(ReadBackProblems(manager_.get(), source));
   const std::vector<std::string> replies = AcknowledgeEach(source, "two850");
   ASSERT_EQ(replies.size(), 1u);
   const std::string written = ReadAll(replies[0]);
@@ -31,7 +31,7 @@ TEST_F(AckReadBack, TwoValidOrdersGiveExactly997AndItReadsBack) {
             "GS*FA*RECEIVER*SENDER*20261213*1200*1*X*004010~"
             "ST*997*00001~AK1*PO*7~AK2*850*0001~AK5*A~AK2*850*0002~AK5*A~AK9*A*2*2*2~SE*8*00001~"
             "GE*1*1~IEA*1*000000001~");
-  EXPECT_EQ(ReadBackProblems(replies[0]), std::vector<std::string>{});
+  EXPECT_EQ(ReadBackProblems(manager_.get(), replies[0]), std::vector<std::string>{});
 }
 
 // A reply that breaks its own dictionary is caught: the read-back is not blind.
@@ -55,7 +55,7 @@ TEST_F(AckReadBack, ReadBackFindsABrokenReply) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteSource("case.x12", good + c.body + "GE*1*1~IEA*1*000000001~");
-    const std::vector<std::string> problems = ReadBackProblems(path);
+    const std::vector<std::string> problems = ReadBackProblems(manager_.get(), path);
     EXPECT_EQ(problems.empty(), std::string(c.name) == "clean") << Join(problems);
   }
 }
@@ -108,7 +108,7 @@ TEST_F(ShippedAckReadBack, RepliesNameTheirOwnDictionaryAndReadBack) {
     ASSERT_EQ(replies.size(), 1u);
     const std::string written = ReadAll(replies[0]);
     for (const std::string& piece : c.pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
-    EXPECT_EQ(ReadBackProblems(replies[0]), std::vector<std::string>{}) << written;
+    EXPECT_EQ(ReadBackProblems(manager_.get(), replies[0]), std::vector<std::string>{}) << written;
     std::filesystem::remove(replies[0]);
   }
 }
@@ -147,7 +147,7 @@ TEST_F(ShippedAckReadBack, TradacomsIsAnsweredByAControlMessage) {
     EXPECT_EQ(refused, 0);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(ReadAll(replies[0]), c.reply);
-    EXPECT_EQ(ReadBackProblems(replies[0]), std::vector<std::string>{});
+    EXPECT_EQ(ReadBackProblems(manager_.get(), replies[0]), std::vector<std::string>{});
   }
 }
 
@@ -179,9 +179,9 @@ TEST_F(AckReadBack, SegmentFindingNamesItsSegment) {
       "ST*850*0001~BEG*00*SA*PO1**20231114~PO1*1*2*EA*9.5~CTT*1~SE*5*0001~GE*1*7~IEA*1*000000017~");
   CEDIFile file;
   ASSERT_EQ(file.ParseFile(source), EDIParseResult::kParsed);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1);
+  LoadFileDictionaries(manager_.get(), file, 1);
   CEDIEnv* env = file.GetFirstEnvelope();
-  CEDIValidateFA builder;
+  CEDIValidateFA builder(manager_.get());
   builder.currentInterchange = env;
   builder.Begin('E');
   builder.currentGroup = env->GetFirstGroup();

@@ -94,7 +94,7 @@ TEST_F(SampleAckReadBack, EverySampleGivesRepliesThatReadBackClean) {
     EXPECT_FALSE(replies.empty()) << "no acknowledgement";
     EXPECT_EQ(refused, 0);
     for (const std::string& reply : replies) {
-      const std::vector<std::string> problems = ReadBackProblems(reply, !skipped);
+      const std::vector<std::string> problems = ReadBackProblems(manager_.get(), reply, !skipped);
       EXPECT_TRUE(problems.empty()) << reply << "\n" << ReadAll(reply) << "\n" << Join(problems);
     }
     if (!skipped) {
@@ -102,11 +102,11 @@ TEST_F(SampleAckReadBack, EverySampleGivesRepliesThatReadBackClean) {
     } else if (skipped->skip == Skip::NoDictionary) {
       // A "no dictionary" entry whose replies bind now belongs in the full check.
       for (const std::string& reply : replies)
-        EXPECT_FALSE(ReadBackProblems(reply).empty()) << "binds now, though listed: " << skipped->why;
+        EXPECT_FALSE(ReadBackProblems(manager_.get(), reply).empty()) << "binds now, though listed: " << skipped->why;
     } else {
       // A "not clean" entry whose replies all read back clean now belongs in the full check.
       bool any = false;
-      for (const std::string& reply : replies) any = any || !ReadBackProblems(reply).empty();
+      for (const std::string& reply : replies) any = any || !ReadBackProblems(manager_.get(), reply).empty();
       EXPECT_TRUE(any) << "reads back clean now, though listed: " << skipped->why;
     }
   }

@@ -36,7 +36,7 @@ class BatchXmlOpen : public ack_test::ShippedAckReadBack {
  protected:
   Opened Open(const std::string& source, bool keepBytes, const std::string& name) {
     Opened o;
-    tarn::CVeltraDoc doc;
+    tarn::CVeltraDoc doc(manager_.get());
     doc.SetKeepBytesOnOpen(keepBytes);
     o.opened = doc.OpenFile(source, true, true);
     o.raw = doc.GetRawData();
@@ -123,7 +123,7 @@ TEST_F(BatchXmlOpen, APipeIsReadIntoMemory) {
   const std::string fifo = scratch_ / "pipe.edi";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << kDamaged; });
-  tarn::CVeltraDoc doc;
+  tarn::CVeltraDoc doc(manager_.get());
   doc.SetKeepBytesOnOpen(false);
   const bool opened = doc.OpenFile(fifo, true, true);
   writer.join();

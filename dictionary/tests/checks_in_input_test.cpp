@@ -98,11 +98,11 @@ std::unique_ptr<CEDIFile> ParsedFrom(const std::string& text, bool held) {
 }
 
 // Parsed as ParsedFrom, then bound to the shipped dictionaries as opening does.
-Parsed ParseAndBind(const std::string& text, bool held) {
+Parsed ParseAndBind(CEDIDictionaryManager& manager, const std::string& text, bool held) {
   Parsed p;
   p.file = ParsedFrom(text, held);
   p.inInput = CountInInput(*p.file);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), *p.file, 0);
+  LoadFileDictionaries(&manager, *p.file, 0);
   return p;
 }
 
@@ -113,9 +113,9 @@ struct Compared {
   int errors = 0;
 };
 
-Compared ExpectSameChecks(const std::string& text) {
-  Parsed held = ParseAndBind(text, true);
-  Parsed copy = ParseAndBind(text, false);
+Compared ExpectSameChecks(CEDIDictionaryManager& manager, const std::string& text) {
+  Parsed held = ParseAndBind(manager, text, true);
+  Parsed copy = ParseAndBind(manager, text, false);
   EXPECT_EQ(copy.inInput, 0);
   ErrorList boundHeld, boundCopy;
   boundHeld.Collect(*held.file);
@@ -158,7 +158,7 @@ TEST_F(ChecksInInputTest, FilesWhoseValuesDifferBetweenTheFormsCheckAlike) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Compared got = ExpectSameChecks(c.text);
+    const Compared got = ExpectSameChecks(*manager_, c.text);
     // Most segments took the form read from the bytes, and the faults were found in it.
     EXPECT_GE(got.inInput, c.inInputAtLeast);
     EXPECT_EQ(got.errors, c.errors);
@@ -198,7 +198,7 @@ TEST_F(ChecksInInputTest, ReplacedInvalidCharactersAreKeptInTheModel) {
     auto file = ParsedReplacingInvalid(text, held);
     CEDIEnv* env = file->GetFirstEnvelope();
     ASSERT_NE(env, nullptr);
-    LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
+    LoadFileDictionaries(manager_.get(), *file, 0);
     ValidationTranscript(*file);
     CEDITxn* txn = *env->GetFirstGroup()->Transactions().begin();
     CEDISeg* beg = txn->FindSegment("BEG");
@@ -243,7 +243,7 @@ TEST_F(ChecksInInputTest, ReplacingLeavesSegmentsWithoutInvalidCharactersAsTheyW
     ASSERT_EQ(FormOf(*beg), read);
     std::vector<Form> expected = FormsOf(*txn);
     EXPECT_GE(std::count(expected.begin(), expected.end(), read), 8);
-    LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
+    LoadFileDictionaries(manager_.get(), *file, 0);
     ValidationTranscript(*file);
     EXPECT_EQ(std::string(beg->GetComponent(2, 0)), "P?1");
     ASSERT_NE(beg->Messages().GetFirst(), nullptr);
@@ -301,7 +301,7 @@ TEST_F(ChecksInInputTest, EverySampleChecksAlike) {
     if (!entry.is_regular_file() || entry.path().filename() == "MANIFEST.tsv") continue;
     if (entry.file_size() > (std::uintmax_t{4} << 20)) continue;
     SCOPED_TRACE(entry.path().string());
-    inInput += ExpectSameChecks(ReadAll(entry.path())).inInput;
+    inInput += ExpectSameChecks(*manager_, ReadAll(entry.path())).inInput;
     ++compared;
   }
   EXPECT_GT(compared, 20);

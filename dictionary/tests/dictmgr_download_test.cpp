@@ -149,7 +149,7 @@ class DictionaryDownloadTest : public ::testing::Test {
 };
 
 TEST_F(DictionaryDownloadTest, GoodFileIsInstalledAndLoaded) {
-  CEDIDictionary* d = GetDictionaryWithDownload(2, "D.97A");
+  CEDIDictionary* d = GetDictionaryWithDownload(*manager_, 2, "D.97A");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetVersion(), "D97A");
   EXPECT_EQ(server_.Requests(), std::vector<std::string>{"/dist/unD97A.dct"});
@@ -163,14 +163,14 @@ TEST_F(DictionaryDownloadTest, GoodFileIsInstalledAndLoaded) {
   EXPECT_EQ(FolderListing(data_.Path()),
             (std::vector<std::string>{"ansi4010.dct", "custom", "und97a.dct"}));
   // Present now: asked again, it is answered without a prompt.
-  EXPECT_EQ(GetDictionaryWithDownload(2, "D97A"), d);
+  EXPECT_EQ(GetDictionaryWithDownload(*manager_, 2, "D97A"), d);
   EXPECT_EQ(prompt_.asked.size(), 1u);
 }
 
 TEST_F(DictionaryDownloadTest, X12GuideIsSavedUnderTheNameItIsLookedUpBy) {
   // Without the guide the release dictionary answers; ask for a guide of another release.
   std::filesystem::remove(data_ / "ansi4010.dct");
-  CEDIDictionary* d = GetDictionaryWithDownload(1, "004010X098A1");
+  CEDIDictionary* d = GetDictionaryWithDownload(*manager_, 1, "004010X098A1");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetVersion(), "4010X098A1");
   EXPECT_TRUE(std::filesystem::exists(data_ / "ansi4010x098a1.dct"));
@@ -178,7 +178,7 @@ TEST_F(DictionaryDownloadTest, X12GuideIsSavedUnderTheNameItIsLookedUpBy) {
 
 TEST_F(DictionaryDownloadTest, DamagedFileIsRefusedAndNothingIsReplaced) {
   const auto before = FolderListing(data_.Path());
-  EXPECT_EQ(GetDictionaryWithDownload(2, "D.98B"), nullptr);
+  EXPECT_EQ(GetDictionaryWithDownload(*manager_, 2, "D.98B"), nullptr);
   EXPECT_EQ(server_.Requests(), std::vector<std::string>{"/dist/unD98B.dct"});
   EXPECT_EQ(FolderListing(data_.Path()), before);  // no file, no temporary left behind
   ASSERT_EQ(prompt_.shown.size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(DictionaryDownloadTest, DamagedFileIsRefusedAndNothingIsReplaced) {
 
 TEST_F(DictionaryDownloadTest, MissingFileIsReported) {
   const auto before = FolderListing(data_.Path());
-  EXPECT_EQ(GetDictionaryWithDownload(5, "9"), nullptr);
+  EXPECT_EQ(GetDictionaryWithDownload(*manager_, 5, "9"), nullptr);
   EXPECT_EQ(server_.Requests(), std::vector<std::string>{"/dist/tr9.dct"});
   EXPECT_EQ(FolderListing(data_.Path()), before);
   EXPECT_TRUE(prompt_.lastWasError);
@@ -196,16 +196,16 @@ TEST_F(DictionaryDownloadTest, MissingFileIsReported) {
 
 TEST_F(DictionaryDownloadTest, NoDownloadWithoutConsent) {
   prompt_.answer = false;
-  EXPECT_EQ(GetDictionaryWithDownload(2, "D.97A"), nullptr);
+  EXPECT_EQ(GetDictionaryWithDownload(*manager_, 2, "D.97A"), nullptr);
   EXPECT_EQ(prompt_.asked.size(), 1u);
   EXPECT_TRUE(prompt_.shown.empty());
   SetDictionaryDownloadPrompt(nullptr);  // a batch run: nobody to ask
-  EXPECT_EQ(GetDictionaryWithDownload(2, "D.97A"), nullptr);
-  EXPECT_EQ(GetDictionaryWithDownload(1, "custom\\acme"), nullptr);
+  EXPECT_EQ(GetDictionaryWithDownload(*manager_, 2, "D.97A"), nullptr);
+  EXPECT_EQ(GetDictionaryWithDownload(*manager_, 1, "custom\\acme"), nullptr);
   EXPECT_TRUE(server_.Requests().empty());
   // An installed dictionary needs no offer.
   SetDictionaryDownloadPrompt(&prompt_);
-  EXPECT_NE(GetDictionaryWithDownload(1, "004010"), nullptr);
+  EXPECT_NE(GetDictionaryWithDownload(*manager_, 1, "004010"), nullptr);
   EXPECT_EQ(prompt_.asked.size(), 1u);
 }
 

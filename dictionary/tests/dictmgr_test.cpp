@@ -412,20 +412,23 @@ TEST_F(DictionaryManagerTest, PackagingCodesAreKeptPerDictionary) {
   EXPECT_EQ(Manager().GetPackagingCodes(&foreign), nullptr);
 }
 
-TEST_F(DictionaryManagerTest, CommonEntriesUseTheApplicationsManager) {
+TEST_F(DictionaryManagerTest, CommonEntriesKeepAManagerOfTheirOwn) {
   Install("und96a.dct", "D96A");
   CEDIDictionaryManager& app = Manager();
   FakePartnerSession session;
-  EXPECT_EQ(StartDictionaryManager(nullptr, 0), &app);
-  EXPECT_EQ(StartDictionaryManager(&session, 1), &app);
-  EXPECT_EQ(app.GetSession(), &session);
-  EXPECT_EQ(app.GetSqlDialect(), 1);
-  EXPECT_EQ(StartDictionaryManager(nullptr, 0)->GetSession(), &session);  // a null session keeps it
+  // The application's manager is handed to whoever needs it: the common entries never find it.
+  CEDIDictionaryManager* held = StartDictionaryManager(&session, 1);
+  ASSERT_NE(held, nullptr);
+  EXPECT_NE(held, &app);
+  EXPECT_EQ(StartDictionaryManager(nullptr, 0), held);
+  EXPECT_EQ(held->GetSession(), &session);  // a null session keeps it
+  EXPECT_EQ(held->GetSqlDialect(), 1);
+  EXPECT_EQ(app.GetSession(), nullptr);
   CEDIDictionary* d = GetDictionary(2, "D.96A");
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(app.GetDictionary(2, "D96A"), d);
-  manager_.reset();
-  EXPECT_EQ(CEDIDictionaryManager::Instance(), nullptr);
+  EXPECT_EQ(d->GetManager(), held);
+  EXPECT_NE(app.GetDictionary(2, "D96A"), d);
+  held->SetSession(nullptr, 0);  // the session goes with this test
 }
 
 TEST(NormalisedDictionaryNameTest, Rules) {

@@ -83,7 +83,7 @@ TEST_F(SamplesOutputTest, XmllintAcceptsTheExportOfEverySample) {
     SCOPED_TRACE(name);
     CEDIFile file;
     file.ParseFile((dir / name).string());
-    LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
+    LoadFileDictionaries(&Manager(), file, 0);
     std::string flat = name;
     for (char& c : flat) c = c == '/' ? '_' : c;
     const std::string target = out / (flat + ".xml");
@@ -107,8 +107,8 @@ TEST_F(SamplesOutputTest, TheAcknowledgementOfEverySampleReadsBack) {
     SCOPED_TRACE(name);
     CEDIFile file;
     file.ParseFile((dir / name).string());
-    LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
-    CEDIValidateFA builder;
+    LoadFileDictionaries(&Manager(), file, 0);
+    CEDIValidateFA builder(&Manager());
     for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) ValidateInterchange(*env, builder);
     CEDIFile* reply = builder.GetReplyFile();
     if (file.GetFirstEnvelope() && file.GetFirstEnvelope()->GetStandard() == EDIStandard::TRADACOMS) {

@@ -195,8 +195,8 @@ const std::vector<Expected> kExpected = {
 class SamplesValidateTest : public dictmgr_test::ShippedDictionariesTest {};
 
 // Binds the dictionaries of every interchange; true when at least one group found one.
-bool BindShippedDictionaries(CEDIFile& file) {
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
+bool BindShippedDictionaries(CEDIDictionaryManager& manager, CEDIFile& file) {
+  LoadFileDictionaries(&manager, file, 0);
   bool bound = false;
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
     for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
@@ -215,7 +215,7 @@ TEST_F(SamplesValidateTest, EachSampleGivesTheErrorsItShould) {
     SCOPED_TRACE(name);
     CEDIFile file;
     file.ParseFile((dir / name).string());
-    const bool bound = BindShippedDictionaries(file);
+    const bool bound = BindShippedDictionaries(*manager_, file);
     auto row = table.find(name);
     if (!bound) {
       EXPECT_EQ(row, table.end()) << "listed, but no shipped dictionary answers it";
@@ -252,7 +252,7 @@ TEST_F(SamplesValidateTest, RememberedWalksTellWhatFullWalksTell) {
     CEDIFile told, walked;
     told.ParseFile((dir / name).string());
     walked.ParseFile((dir / name).string());
-    if (!BindShippedDictionaries(told) || !BindShippedDictionaries(walked)) continue;
+    if (!BindShippedDictionaries(*manager_, told) || !BindShippedDictionaries(*manager_, walked)) continue;
     remembered += ForgetStructureMemos(walked);
     EXPECT_EQ(ValidationTranscript(told), ValidationTranscript(walked));
     ++compared;
@@ -274,12 +274,12 @@ TEST_F(SamplesValidateTest, RememberedProbesAnswerWhatProbingAgainAnswers) {
     SCOPED_TRACE(name);
     CEDIFile remembered, probed;
     remembered.ParseFile((dir / name).string());
-    const bool bound = BindShippedDictionaries(remembered);
+    const bool bound = BindShippedDictionaries(*manager_, remembered);
     ForgetStructureMemos(remembered);
     const std::string text = ValidationTranscript(remembered);
     const bool was = EDIRememberLookAheadProbes(false);
     probed.ParseFile((dir / name).string());
-    BindShippedDictionaries(probed);
+    BindShippedDictionaries(*manager_, probed);
     ForgetStructureMemos(probed);
     const std::string expected = ValidationTranscript(probed);
     EDIRememberLookAheadProbes(was);
@@ -293,8 +293,7 @@ TEST_F(SamplesValidateTest, RememberedProbesAnswerWhatProbingAgainAnswers) {
 // Binding a group's transactions one at a time (the window's steps, OpenGroupDictionary and
 // BindGroupTransaction) as LoadInterchangeDictionaries does it: a group that fails does not
 // keep the groups after it from being bound.
-void BindStepByStep(CEDIFile& file) {
-  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+void BindStepByStep(CEDIDictionaryManager* manager, CEDIFile& file) {
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
       CEDIDictionary* dictionary = OpenGroupDictionary(manager, *grp);
@@ -335,8 +334,8 @@ TEST_F(SamplesValidateTest, GroupBindingBindsAsEachTransactionAlone) {
     CEDIFile together, alone;
     together.ParseFile((dir / name).string());
     alone.ParseFile((dir / name).string());
-    const bool bound = BindShippedDictionaries(together);
-    BindStepByStep(alone);
+    const bool bound = BindShippedDictionaries(*manager_, together);
+    BindStepByStep(manager_.get(), alone);
     EXPECT_EQ(Bindings(together), Bindings(alone));
     EXPECT_EQ(ValidationTranscript(together), ValidationTranscript(alone));
     if (bound) ++compared;
@@ -368,7 +367,7 @@ TEST_F(SamplesValidateTest, RememberedWalkShapesPlaceWhatWalkingAgainPlaces) {
       const bool was = EDIRememberWalkShapes(remember);
       CEDIFile file;
       file.ParseFile((dir / name).string());
-      bound = BindShippedDictionaries(file);
+      bound = BindShippedDictionaries(*manager_, file);
       std::string& text = texts[remember ? 0 : 1];
       text = memos(file);
       ForgetStructureMemos(file);
@@ -388,7 +387,7 @@ TEST_F(SamplesValidateTest, RememberedWalkShapesPlaceWhatWalkingAgainPlaces) {
 TEST_F(SamplesValidateTest, BundledSampleValidatesAgainstItsBaseDictionaries) {
   CEDIFile file;
   ASSERT_EQ(file.ParseFile(TARNIX_DICT_SOURCE_DIR "/../samples/sample.edi"), EDIParseResult::kParsed);
-  ASSERT_TRUE(BindShippedDictionaries(file));
+  ASSERT_TRUE(BindShippedDictionaries(*manager_, file));
   std::vector<std::string> versions;
   int transactions = 0;
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {

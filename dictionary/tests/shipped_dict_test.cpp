@@ -193,13 +193,13 @@ const std::string kInvoiceTrailer = "MHD=5+INVTLR:9'TOT=15000'MTR=3'";
 
 // The file of the text, parsed and bound to the shipped dictionaries; `bound` is what binding
 // answered (it fails where the structure does).
-std::unique_ptr<CEDIFile> ParseAndBind(const std::string& text, int& bound) {
+std::unique_ptr<CEDIFile> ParseAndBind(CEDIDictionaryManager& manager, const std::string& text, int& bound) {
   dictmgr_test::TempFolder folder;
   const std::string path = folder / "file.edi";
   dictmgr_test::WriteText(path, text);
   auto file = std::make_unique<CEDIFile>();
   EXPECT_EQ(file->ParseFile(path), EDIParseResult::kParsed) << ErrorText(*file);
-  bound = LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
+  bound = LoadFileDictionaries(&manager, *file, 0);
   return file;
 }
 
@@ -235,7 +235,7 @@ TEST_F(ShippedDictionaryTest, TradacomsFilesValidateAsWholeFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int bound = 0;
-    std::unique_ptr<CEDIFile> file = ParseAndBind(c.text, bound);
+    std::unique_ptr<CEDIFile> file = ParseAndBind(*manager_, c.text, bound);
     EXPECT_EQ(bound, c.errors.empty() ? 1 : 0);
     for (CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext()) {
       CEDIRecordingValidateContext sink;
@@ -266,7 +266,7 @@ TEST_F(ShippedDictionaryTest, TradacomsMessagesBindToTheirOwnLoops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int bound = 0;
-    std::unique_ptr<CEDIFile> file = ParseAndBind(c.text, bound);
+    std::unique_ptr<CEDIFile> file = ParseAndBind(*manager_, c.text, bound);
     EXPECT_EQ(bound, 1) << ErrorText(*file);
     std::vector<std::string> keys;
     for (CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext())
@@ -309,12 +309,13 @@ const std::vector<std::string> kInvoice810 = {
     "BIG*20261213*INV0815**PO4711", "N1*BT*ACME STORE*92*1234", "IT1*1*10*EA*9.99**BP*W-100", "TDS*9990",
     "CTT*1"};
 
-// Validates the text with the shipped dictionaries, coded values looked up as the program's
-// default settings have it; the lines of every finding.
-std::vector<std::string> ShippedFindings(CEDIDictionaryManager& manager, const std::string& text) {
-  manager.SetVerifyCodes(1);
+// Validates the text with the shipped dictionaries of `manager`, coded values looked up as the
+// program's default settings have it (`verifyCodes` 1); the lines of every finding.
+std::vector<std::string> ShippedFindings(CEDIDictionaryManager& manager, const std::string& text,
+                                         int verifyCodes = 1) {
+  manager.SetVerifyCodes(verifyCodes);
   int bound = 0;
-  std::unique_ptr<CEDIFile> file = ParseAndBind(text, bound);
+  std::unique_ptr<CEDIFile> file = ParseAndBind(manager, text, bound);
   for (CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext()) {
     CEDIRecordingValidateContext sink;
     ValidateInterchange(*env, sink);
@@ -358,6 +359,18 @@ TEST_F(ShippedDictionaryTest, BaseSetsCheckCodeValues) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ShippedFindings(*manager_, X12Interchange(c.version, c.group, c.set)), c.errors);
   }
+}
+
+// The code check is the setting of the manager that bound the file: a manager made after it
+// (a tool's, a test's) with the other setting changes nothing.
+TEST_F(ShippedDictionaryTest, CodeCheckIsTheSettingOfTheBindingManager) {
+  const std::string text =
+      X12Interchange("005010", "PO", X12Set("850", With(kOrder850, 0, "BEG*Q9*SA*PO4711**20261213")));
+  CEDIDictionaryManager later;
+  later.SetVerifyCodes(0);
+  EXPECT_EQ(ShippedFindings(*manager_, text), std::vector<std::string>{"E1 G1 T1 S2 BEG #407 Invalid code 'Q9'"});
+  later.SetVerifyCodes(1);
+  EXPECT_EQ(ShippedFindings(*manager_, text, 0), std::vector<std::string>{});
 }
 
 // A 5010 820 that is no HIPAA guide's binds to the base set: references and dates where the
@@ -462,7 +475,7 @@ TEST_F(ShippedDictionaryTest, TitleTablesNameTransactions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int bound = 0;
-    std::unique_ptr<CEDIFile> file = ParseAndBind(c.text, bound);
+    std::unique_ptr<CEDIFile> file = ParseAndBind(*manager_, c.text, bound);
     ASSERT_NE(file->GetFirstEnvelope(), nullptr);
     CEDIGrp* grp = file->GetFirstEnvelope()->GetFirstGroup();
     ASSERT_NE(grp, nullptr);

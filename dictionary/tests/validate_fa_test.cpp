@@ -104,7 +104,7 @@ class AckBuilder : public testing::Test {
   dictmgr_test::ScopedRegistry registry_;  // names the build's test dictionaries
   CEDIDictionaryManager manager_;
   FakeStore store_;
-  CEDIValidateFA builder_;
+  CEDIValidateFA builder_{&manager_};
   CEDIEnv env_;
   std::string text_;
 };

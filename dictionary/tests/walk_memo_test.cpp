@@ -139,18 +139,19 @@ TEST_F(CleanWalk, CheckingRepeatsWalksAfterAWalkThatDidNot) {
   EXPECT_EQ(txn->GetStructureMemo(), with);
 }
 
-// The dictionary manager and its code check are inputs too: a walk remembered under one
-// manager (or none) runs again under another, and again when the manager's code check is
-// switched.
+// The manager the dictionary answers to and its code check are inputs too: a walk remembered
+// under no manager runs again under one, and again when the manager's code check is switched.
 TEST_F(CleanWalk, TheManagerAndItsCodeCheckAreInputs) {
   CEDIDictionaryManager manager;
   manager.SetVerifyCodes(0);
+  dict->SetManager(&manager);
   ValidateStructure(*txn, nullptr, 0);
   const std::uint64_t managed = txn->GetStructureMemo();
   EXPECT_NE(managed, memo);
   manager.SetVerifyCodes(1);
   ValidateStructure(*txn, nullptr, 0);
   EXPECT_NE(txn->GetStructureMemo(), managed);
+  dict->SetManager(nullptr);
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ class XmlExportBytes : public ShippedDictionariesTest {
     std::ofstream(path, std::ios::binary) << bytes;
     CEDIFile file;
     file.ParseFile(path);
-    LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
+    LoadFileDictionaries(&Manager(), file, 0);
     return ExportDigests(file, scratch_ / "out.xml", names);
   }
 
@@ -276,12 +276,12 @@ TEST_F(XmlExportBytes, ValuesKeptInTheReadBytesExportTheSame) {
   std::ofstream(path, std::ios::binary) << bytes;
   CEDIFile packed;
   packed.ParseFile(path);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), packed, 0);
+  LoadFileDictionaries(&Manager(), packed, 0);
   CEDIFile kept;
   CFileStream in;
   in.OpenHeldMemory(std::make_shared<const std::string>(bytes));
   kept.Parse(in, -1);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), kept, 0);
+  LoadFileDictionaries(&Manager(), kept, 0);
   const Digests a = ExportDigests(packed, scratch_ / "a.xml", nullptr);
   const Digests b = ExportDigests(kept, scratch_ / "b.xml", nullptr);
   EXPECT_EQ(a.lf, b.lf);

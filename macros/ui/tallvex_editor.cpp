@@ -72,9 +72,11 @@ wxTextCtrl* UpperEdit(wxWindow* parent, int width) {
 
 }  // namespace
 
-CTallvexEditor::CTallvexEditor(wxWindow* parent, const MacroEditorValues& values, std::string dataPath)
+CTallvexEditor::CTallvexEditor(wxWindow* parent, CEDIDictionaryManager* dictionaries, const MacroEditorValues& values,
+                               std::string dataPath)
     : wxDialog(parent, wxID_ANY, tallvex_text::kEditorCaption),
       m_values(values),
+      m_dictionaries(dictionaries),
       m_dataPath(std::move(dataPath)) {
   auto* macroBox = new wxStaticBoxSizer(wxVERTICAL, this, "Macro");
   wxWindow* mb = macroBox->GetStaticBox();
@@ -167,7 +169,7 @@ void CTallvexEditor::OnStandardChanged() {
 void CTallvexEditor::OnVersionChanged() {
   m_document->Clear();
   const std::string version = Selected(m_version);
-  if (!version.empty()) Fill(m_document, MacroEditorDocuments(SelectedStandardId(), version));
+  if (!version.empty()) Fill(m_document, MacroEditorDocuments(m_dictionaries, SelectedStandardId(), version));
   const std::vector<std::string> shown = Items(m_document);
   int at = m_values.document.empty() ? -1 : FindItemByPrefix(shown, m_values.document);
   if (at < 0 && !shown.empty()) at = 0;

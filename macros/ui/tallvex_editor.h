@@ -9,6 +9,7 @@
 
 #include "macros/macro_editor.h"
 
+class CEDIDictionaryManager;
 class wxCheckBox;
 class wxChoice;
 class wxTextCtrl;
@@ -17,8 +18,10 @@ namespace tarn::ui {
 
 class CTallvexEditor : public wxDialog {
  public:
+  // `dictionaries`: the manager the document lists come from (not owned; null: none);
   // `dataPath`: the dictionary data folder (its "custom" folder holds custom dictionaries).
-  CTallvexEditor(wxWindow* parent, const MacroEditorValues& values, std::string dataPath);
+  CTallvexEditor(wxWindow* parent, CEDIDictionaryManager* dictionaries, const MacroEditorValues& values,
+                 std::string dataPath);
 
   // The values as read by the last accepted OK (the preset ones before).
   const MacroEditorValues& Values() const { return m_values; }
@@ -54,6 +57,7 @@ class CTallvexEditor : public wxDialog {
   int SelectedStandardId() const;
 
   MacroEditorValues m_values;
+  CEDIDictionaryManager* m_dictionaries;
   std::string m_dataPath;
   std::string m_lastMessage;
   wxChoice* m_standard = nullptr;

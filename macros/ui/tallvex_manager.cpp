@@ -22,10 +22,11 @@ constexpr Column kColumns[] = {
 
 }  // namespace
 
-CTallvexMacroManager::CTallvexMacroManager(wxWindow* parent, CTallvexMacroStore& store,
-                                           const MacroManagerFilter& filter, std::string element,
-                                           CTallvexMacro* context, bool create)
+CTallvexMacroManager::CTallvexMacroManager(wxWindow* parent, CEDIDictionaryManager* dictionaries,
+                                           CTallvexMacroStore& store, const MacroManagerFilter& filter,
+                                           std::string element, CTallvexMacro* context, bool create)
     : wxDialog(parent, wxID_ANY, tallvex_text::kManagerCaption),
+      m_dictionaries(dictionaries),
       m_store(store),
       m_filter(context ? MacroFilterOf(*context) : filter),
       m_element(std::move(element)),
@@ -117,7 +118,7 @@ void CTallvexMacroManager::UpdateButtons() {
 
 bool CTallvexMacroManager::RunEditorDialog(MacroEditorValues& values) {
   if (m_runEditor) return m_runEditor(values);
-  CTallvexEditor editor(this, values, GetDictionaryDataPath());
+  CTallvexEditor editor(this, m_dictionaries, values, GetDictionaryDataPath());
   if (editor.ShowModal() != wxID_OK) return false;
   values = editor.Values();
   return true;

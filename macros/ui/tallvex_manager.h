@@ -9,6 +9,7 @@
 
 #include "macros/macro_editor.h"
 
+class CEDIDictionaryManager;
 class wxButton;
 class wxListCtrl;
 class wxListEvent;
@@ -23,8 +24,10 @@ class CTallvexMacroManager : public wxDialog {
 
   // `element` presets a new macro; `context` is a macro of the store to select and edit at once
   // (its filter replaces `filter`); `create` starts with Create. Both happen once the dialog shows.
-  CTallvexMacroManager(wxWindow* parent, CTallvexMacroStore& store, const MacroManagerFilter& filter,
-                       std::string element = {}, CTallvexMacro* context = nullptr, bool create = false);
+  // `dictionaries` serves the editor's document lists (not owned; null: none).
+  CTallvexMacroManager(wxWindow* parent, CEDIDictionaryManager* dictionaries, CTallvexMacroStore& store,
+                       const MacroManagerFilter& filter, std::string element = {}, CTallvexMacro* context = nullptr,
+                       bool create = false);
 
   void SetEditorRunner(EditorRunner runner) { m_runEditor = std::move(runner); }
   // What the dialog was opened with.
@@ -61,6 +64,7 @@ class CTallvexMacroManager : public wxDialog {
   void UpdateButtons();
   bool RunEditorDialog(MacroEditorValues& values);
 
+  CEDIDictionaryManager* m_dictionaries;
   CTallvexMacroStore& m_store;
   MacroManagerFilter m_filter;
   std::string m_element;

@@ -17,7 +17,6 @@ namespace {
 
 using script::Variant;
 using testing::DictionaryScope;
-using testing::ParseText;
 using testing::ReadText;
 using testing::RenderFixture;
 
@@ -41,7 +40,7 @@ void Put(IScriptObject& object, std::string_view name, const Variant& value, con
 class OleObjects : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = ParseText(ReadText(RenderFixture("po.x12.edi")));
+    file_ = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
     env_ = std::make_shared<COleEDIEnvelope>(file_->GetFirstEnvelope(), lease_);
   }
   std::shared_ptr<IScriptObject> Groups() { return Get(*env_, "Groups").obj; }
@@ -52,7 +51,7 @@ class OleObjects : public ::testing::Test {
   }
 
   DictionaryScope dictionaries_;
-  LeasePtr lease_ = std::make_shared<CScriptLease>();
+  LeasePtr lease_ = std::make_shared<CScriptLease>(dictionaries_.Manager());
   std::unique_ptr<CEDIFile> file_;
   std::shared_ptr<COleEDIEnvelope> env_;
 };
@@ -373,7 +372,7 @@ TEST_F(OleObjects, EscapedValuesWithLinks) {
 
 // An HL7 value reaches the page with its escape sequences decoded; the model keeps them.
 TEST_F(OleObjects, Hl7ValuesShowTheirEscapeSequencesDecoded) {
-  auto hl7 = ParseText(
+  auto hl7 = dictionaries_.ParseText(
       "MSH|^~\\&|APP|FAC|RAPP|RFAC|202611141200||ADT^A01|M1|P|2.5\r"
       "PID|1||SMITH \\T\\ SONS~X\\S\\Y||DOE\\F\\^ANN\r");
   CEDISeg* pid = testing::FirstTxn(*hl7)->GetFirstSegment()->GetNext();
@@ -407,7 +406,7 @@ TEST_F(OleObjects, EndedLeaseRaisesInsteadOfReachingTheModel) {
 // 100 MB purchase-order file) once showed -12,805.
 TEST(OleCounts, LargeCollectionsCountInFull) {
   DictionaryScope dictionaries;
-  LeasePtr lease = std::make_shared<CScriptLease>();
+  LeasePtr lease = std::make_shared<CScriptLease>(dictionaries.Manager());
   const struct {
     int transactions;
     script::VarType type;
@@ -422,7 +421,7 @@ TEST(OleCounts, LargeCollectionsCountInFull) {
       text += "ST*850*" + control + "~BEG*00*SA*1**20261213~SE*3*" + control + "~";
     }
     text += "GE*" + std::to_string(c.transactions) + "*1~IEA*1*000000001~";
-    const auto file = ParseText(text);
+    const auto file = dictionaries.ParseText(text);
     ASSERT_EQ(file->GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), c.transactions);
     auto env = std::make_shared<COleEDIEnvelope>(file->GetFirstEnvelope(), lease);
     auto groups = Get(*env, "Groups").obj;

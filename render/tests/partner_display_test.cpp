@@ -101,7 +101,7 @@ class PartnerDisplay : public ::testing::Test {
   test::ScopedRegistry registry_;
   test::ScratchDir dir_{"tarnix-partner"};
   CEDIDictionaryManager manager_;
-  CScriptRenderer renderer_;
+  CScriptRenderer renderer_{&manager_};
   MemoryStream page_;
   CEDIEnv env_;
   CEDIGrp group_{nullptr, nullptr};
@@ -113,12 +113,12 @@ class PartnerDisplay : public ::testing::Test {
 };
 
 TEST_F(PartnerDisplay, NoHostMeansNothingLeavesTheMachine) {
-  EXPECT_EQ(PartnerInfoUrl(), "");
+  EXPECT_EQ(PartnerInfoUrl(&manager_), "");
   EXPECT_EQ(Lookup(), "[|LightGrey]");
   EXPECT_TRUE(urls_.empty());
   EXPECT_EQ(Cached("ZZ", "SENDER", "GS-S", "date"), "<none>");
   ConfigureHost();
-  EXPECT_EQ(PartnerInfoUrl(), "http://partners.example:8080/PartnerInfoLookup");
+  EXPECT_EQ(PartnerInfoUrl(&manager_), "http://partners.example:8080/PartnerInfoLookup");
 }
 
 TEST_F(PartnerDisplay, FreshCacheNeedsNeitherDatabaseNorService) {

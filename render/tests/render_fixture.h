@@ -68,21 +68,22 @@ class DictionaryScope {
     manager_.reset();
     ResetStandardVersionLists();
   }
+  CEDIDictionaryManager* Manager() const { return manager_.get(); }
+
+  // A file parsed from text and bound to the dictionaries.
+  std::unique_ptr<CEDIFile> ParseText(const std::string& text) const {
+    auto file = std::make_unique<CEDIFile>();
+    CFileStream in;
+    in.OpenMemory(text);
+    file->Parse(in, 0);
+    LoadFileDictionaries(manager_.get(), *file, 0);
+    return file;
+  }
 
  private:
   test::ScopedRegistry registry_;
   std::unique_ptr<CEDIDictionaryManager> manager_;
 };
-
-// A file parsed from text and bound to the dictionaries.
-inline std::unique_ptr<CEDIFile> ParseText(const std::string& text) {
-  auto file = std::make_unique<CEDIFile>();
-  CFileStream in;
-  in.OpenMemory(text);
-  file->Parse(in, 0);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
-  return file;
-}
 
 inline CEDITxn* FirstTxn(const CEDIFile& file) {
   return file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();

@@ -26,7 +26,6 @@ namespace {
 
 using testing::DictionaryScope;
 using testing::MemoryStream;
-using testing::ParseText;
 using testing::ReadText;
 using testing::RenderFixture;
 using testing::WriteTextFile;
@@ -88,12 +87,12 @@ class Renderer : public ::testing::Test {
   DictionaryScope dictionaries_;
   test::ScratchDir dir_{"tarnix-render"};
   MemoryStream page_;
-  CScriptRenderer renderer_;
+  CScriptRenderer renderer_{dictionaries_.Manager()};
   ScriptErrors errors_;
 };
 
 TEST_F(Renderer, TransactionWalkCallsTheEventsInProtocolOrder) {
-  auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto file = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDITxn* txn = BodyOnly(*file);
   ASSERT_NE(DefinitionOf(*txn), nullptr);
   std::vector<std::string> keys;
@@ -116,7 +115,7 @@ TEST_F(Renderer, TransactionWalkCallsTheEventsInProtocolOrder) {
 }
 
 TEST_F(Renderer, UnhandledSegmentGetsThePlainListingWithEscapedValues) {
-  auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto file = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDITxn* txn = BodyOnly(*file);
   // Only the N3 segments are handled; BEG, N1 and PO1 fall back to the plain listing.
   Load("Sub On_N3(seg)\r\n  document.write \"[N3]\"\r\nEnd Sub\r\n");
@@ -136,7 +135,7 @@ TEST_F(Renderer, UnhandledSegmentGetsThePlainListingWithEscapedValues) {
 }
 
 TEST_F(Renderer, OnDefaultHandlesWhatNoTagProcedureDoes) {
-  auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto file = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDITxn* txn = BodyOnly(*file);
   Load("Sub On_Default(seg)\r\n  document.write seg.Type & \"|\" & seg.Data(1) & \";\"\r\nEnd Sub\r\n"
        "Sub On_N1(seg)\r\n  document.write \"N1!\"\r\nEnd Sub\r\n");
@@ -147,10 +146,10 @@ TEST_F(Renderer, OnDefaultHandlesWhatNoTagProcedureDoes) {
 }
 
 TEST_F(Renderer, TransactionWithoutDefinitionWritesTheErrorText) {
-  auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto file = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDITxn* txn = testing::FirstTxn(*file);
   txn->SetType("X<9>");
-  BindTransaction(CEDIDictionaryManager::Instance(), *txn, 0);
+  BindTransaction(dictionaries_.Manager(), *txn, 0);
   ASSERT_EQ(DefinitionOf(*txn), nullptr);
   Load(RecordingTemplate({"On_Begin_X", "On_Default"}) + "Sub On_End_X(t)\r\n document.write \"END\"\r\nEnd Sub\r\n");
   std::vector<std::string> warnings;
@@ -166,7 +165,7 @@ TEST_F(Renderer, TransactionWithoutDefinitionWritesTheErrorText) {
 }
 
 TEST_F(Renderer, MissingTemplateTextInThePageAndNoBoxWhenQuiet) {
-  auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto file = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDIEnv* env = file->GetFirstEnvelope();
   renderer_.SetTemplateFolder(dir_ / "empty<folder>");
   std::vector<std::string> warnings;
@@ -193,7 +192,7 @@ TEST_F(Renderer, MissingTemplateTextInThePageAndNoBoxWhenQuiet) {
 }
 
 TEST_F(Renderer, BeginFormArgumentsFollowTheAutoExpandSetting) {
-  auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto file = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDIEnv* env = file->GetFirstEnvelope();
   WriteTextFile(dir_ / "ansibase5.vbs",
                 "Sub On_Begin_Form(a, b)\r\n  document.write \"[\" & TypeName(a) & \" \" & a & \",\" & b & \"]\"\r\nEnd Sub\r\n");
@@ -210,7 +209,7 @@ TEST_F(Renderer, BeginFormArgumentsFollowTheAutoExpandSetting) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.setting) + (c.expand ? " expand" : ""));
-    CScriptRenderer renderer;
+    CScriptRenderer renderer(dictionaries_.Manager());
     if (c.setting >= 0) renderer.SetAutoExpand(c.setting);
     renderer.SetTemplateFolder(dir_.Path());
     MemoryStream page;
@@ -222,7 +221,7 @@ TEST_F(Renderer, BeginFormArgumentsFollowTheAutoExpandSetting) {
 }
 
 TEST_F(Renderer, NodeKindsCallTheirEventsAndTheFirstNodeOpensThePage) {
-  auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto file = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDIEnv* env = file->GetFirstEnvelope();
   env->AddInterchangeAck(std::make_unique<CEDIInterchangeAck>(CEDIInterchangeAck{"000000005", "261213", "1030", "A", "000"}));
   env->AddInterchangeAck(std::make_unique<CEDIInterchangeAck>(CEDIInterchangeAck{"000000006", "261214", "1130", "R", "022"}));
@@ -253,8 +252,8 @@ TEST_F(Renderer, NodeKindsCallTheirEventsAndTheFirstNodeOpensThePage) {
 }
 
 TEST_F(Renderer, LaterNodesOfAnotherStandardUseTheFirstNodesTemplate) {
-  auto x12 = ParseText(ReadText(RenderFixture("po.x12.edi")));
-  auto edifact = ParseText("UNA:+.? 'UNB+UNOA:1+S+R+261213:1030+7'UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'UNT+3+1'UNZ+1+7'");
+  auto x12 = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto edifact = dictionaries_.ParseText("UNA:+.? 'UNB+UNOA:1+S+R+261213:1030+7'UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'UNT+3+1'UNZ+1+7'");
   ASSERT_NE(edifact->GetFirstEnvelope(), nullptr);
   WriteTextFile(dir_ / "ansibase5.vbs", "Sub On_Print_Envelope(e)\r\n document.write \"x12:\" & e.Control & \";\"\r\nEnd Sub\r\n");
   WriteTextFile(dir_ / "unbase5.vbs", "Sub On_Print_Envelope(e)\r\n document.write \"un:\" & e.Control & \";\"\r\nEnd Sub\r\n");
@@ -270,7 +269,7 @@ TEST_F(Renderer, LaterNodesOfAnotherStandardUseTheFirstNodesTemplate) {
 }
 
 TEST_F(Renderer, ObjectsKeptBeyondTheirEventRaiseAScriptError) {
-  auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto file = dictionaries_.ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDIEnv* env = file->GetFirstEnvelope();
   Load("Dim kept, keptSeg\r\n"
        "Sub On_Print_Envelope(e)\r\n  Set kept = e.Groups\r\n  document.write kept.Count & \";\"\r\nEnd Sub\r\n"

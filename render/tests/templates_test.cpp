@@ -20,14 +20,13 @@ namespace {
 
 using testing::DictionaryScope;
 using testing::MemoryStream;
-using testing::ParseText;
 using testing::ReadText;
 
 std::string AppFixture(const char* name) { return std::string(TARNIX_SOURCE_DIR) + "/app/tests/data/" + name; }
 
 // The page of a transaction of the file's first group, as the HTML view shows it.
-std::string TransactionPage(CEDIFile& file, CEDITxn* txn) {
-  CScriptRenderer renderer;
+std::string TransactionPage(const DictionaryScope& dictionaries, CEDIFile& file, CEDITxn* txn) {
+  CScriptRenderer renderer(dictionaries.Manager());
   MemoryStream page;
   PartnerDisplayFields partner;
   RenderHtml(page, renderer, 'T', file.GetFirstEnvelope(), file.GetFirstEnvelope()->GetFirstGroup(), txn, partner, false,
@@ -53,13 +52,13 @@ TEST(Templates, EveryNodeKindOfEachStandard) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     errors.clear();
-    auto file = ParseText(ReadText(AppFixture(c.file)));
+    auto file = dictionaries.ParseText(ReadText(AppFixture(c.file)));
     CEDIEnv* env = file->GetFirstEnvelope();
     ASSERT_NE(env, nullptr);
     CEDIGrp* group = env->GetFirstGroup();
     ASSERT_NE(group, nullptr);
     CEDITxn* txn = group->GetFirstTransaction();
-    CScriptRenderer renderer;
+    CScriptRenderer renderer(dictionaries.Manager());
     MemoryStream page;
     PartnerDisplayFields partner;
     RenderHtml(page, renderer, 'E', env, nullptr, nullptr, partner, false, true, false);
@@ -92,7 +91,7 @@ TEST(Templates, PlaceHolderPagesShowWhatTheFileHolds) {
     PinnedClock() { EDIClock::Set(1939291200); }  // 2031-06-15 12:00 UTC
     ~PinnedClock() { EDIClock::Reset(); }
   } pinned;
-  auto file = ParseText(samples::ReadBytes(samples::Dir() / "hl7/hapi__adt_a03.txt"));
+  auto file = dictionaries.ParseText(samples::ReadBytes(samples::Dir() / "hl7/hapi__adt_a03.txt"));
   CEDIEnv* env = file->GetFirstEnvelope();
   ASSERT_NE(env, nullptr);
   CEDIGrp* group = env->GetFirstGroup();
@@ -124,7 +123,7 @@ TEST(Templates, PlaceHolderPagesShowWhatTheFileHolds) {
   for (const auto& node : nodes) {
     SCOPED_TRACE(node.kind);
     errors.clear();
-    CScriptRenderer renderer;
+    CScriptRenderer renderer(dictionaries.Manager());
     MemoryStream page;
     PartnerDisplayFields partner;
     RenderHtml(page, renderer, node.kind, env, node.group, node.txn, partner, false, true, false);
@@ -142,10 +141,10 @@ TEST(Templates, PlaceHolderPagesShowWhatTheFileHolds) {
 // With the dictionaries the program ships, an X12 set's page names the set by its title.
 TEST(Templates, ShippedDictionariesNameTheTransactionSet) {
   DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
-  auto file = ParseText(ReadText(AppFixture("good.x12.edi")));
+  auto file = dictionaries.ParseText(ReadText(AppFixture("good.x12.edi")));
   CEDITxn* txn = testing::FirstTxn(*file);
   ASSERT_NE(txn, nullptr);
-  const std::string html = TransactionPage(*file, txn);
+  const std::string html = TransactionPage(dictionaries, *file, txn);
   EXPECT_NE(html.find("Transaction Set Purchase Order (850) 0001"), std::string::npos) << html;
 }
 
@@ -153,10 +152,10 @@ TEST(Templates, ShippedDictionariesNameTheTransactionSet) {
 // captioned by the loop it stands in, not by the first usage of its tag.
 TEST(Templates, GuideSegmentsAreCaptionedByTheirLoop) {
   DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
-  auto file = ParseText(ReadText(testing::RenderFixture("837p-loops.edi")));
+  auto file = dictionaries.ParseText(ReadText(testing::RenderFixture("837p-loops.edi")));
   CEDITxn* txn = testing::FirstTxn(*file);
   ASSERT_NE(txn, nullptr);
-  const std::string html = TransactionPage(*file, txn);
+  const std::string html = TransactionPage(dictionaries, *file, txn);
   // Each caption with the first value of its segment, in the order the segments stand.
   const struct {
     const char* loop;
@@ -207,10 +206,10 @@ TEST(Templates, TradacomsMessagesAreNamedByTheirTitles) {
       {unknown, {"<h2>Message Order (ORDERS) 2</h2>", "<h2>Message XXXTLR 3</h2>"}},
   };
   for (const auto& c : cases) {
-    auto file = ParseText(c.text);
+    auto file = dictionaries.ParseText(c.text);
     CEDITxn* txn = testing::FirstTxn(*file);
     ASSERT_NE(txn, nullptr);
-    const std::string html = TransactionPage(*file, txn);
+    const std::string html = TransactionPage(dictionaries, *file, txn);
     for (const std::string& heading : c.headings) EXPECT_NE(html.find(heading), std::string::npos) << heading << "\n" << html;
   }
 }
@@ -223,11 +222,11 @@ struct OrderPage {
 
 OrderPage PageWithAFindingOnBeg() {
   DictionaryScope dictionaries;
-  auto file = ParseText(ReadText(AppFixture("good.x12.edi")));
+  auto file = dictionaries.ParseText(ReadText(AppFixture("good.x12.edi")));
   CEDITxn* txn = testing::FirstTxn(*file);
   CEDISeg* beg = txn->GetFirstSegment()->GetNext();
   beg->Messages().AddErrorF(323, "Element <BEG03> is too long");
-  OrderPage shown{TransactionPage(*file, txn)};
+  OrderPage shown{TransactionPage(dictionaries, *file, txn)};
   for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) ++shown.segments;
   return shown;
 }
@@ -285,9 +284,9 @@ OrderPage LongOrderPage(int lines) {
   }
   const int segments = 2 * lines + 7;
   text += "CTT*" + std::to_string(lines) + "~\nSE*" + std::to_string(segments) + "*0001~\nGE*1*1~\nIEA*1*000000001~\n";
-  auto file = ParseText(text);
+  auto file = dictionaries.ParseText(text);
   CEDITxn* txn = testing::FirstTxn(*file);
-  return OrderPage{TransactionPage(*file, txn), segments};
+  return OrderPage{TransactionPage(dictionaries, *file, txn), segments};
 }
 
 // Each box with what it holds: from "<div class=\"segment" to its "</div>" (a box holds no other).

@@ -255,6 +255,7 @@ TEST_F(TxnSheetTest, X12ReferenceRowOnlyAfter4010) {
     Txn().SetProperty(EDIKey::kVersion, c.version);
     Txn().SetProperty(EDIKey::kIcRef, "005010X222A1");
     CTxnGeneralProperty page;
+    page.dictionaries = manager_.get();
     page.txn = &Txn();
     page.version = "004010";
     page.txnId = "850";
@@ -268,6 +269,7 @@ TEST_F(TxnSheetTest, X12ReferenceRowOnlyAfter4010) {
 TEST_F(TxnSheetTest, X12TransactionListFromTheDictionaryAndControlIntoSE) {
   Open(test::kX12Order);
   CTxnGeneralProperty page;
+  page.dictionaries = manager_.get();
   page.txn = &Txn();
   page.standard = EDIStandard::X12;
   page.version = "004010";
@@ -290,6 +292,7 @@ TEST_F(TxnSheetTest, X12TransactionListTitlesFindingAndDefault) {
   Open(test::kX12Order);
   auto opened = [&](const std::string& txnId, bool newTxn, const std::string& groupCode) {
     auto page = std::make_unique<CTxnGeneralProperty>();
+    page->dictionaries = manager_.get();
     page->txn = &Txn();
     page->standard = EDIStandard::X12;
     page->version = "004010";

@@ -116,7 +116,7 @@ class TransactionSearchTest : public ::testing::Test {
   }
   std::vector<SearchResultRow> RunAll(const std::string& text, SearchOptions options, std::size_t slice,
                                       int* steps = nullptr) {
-    CTransactionSearch search(file_, CTextMatcher(text, options), slice, 0);
+    CTransactionSearch search(file_, nullptr, CTextMatcher(text, options), slice, 0);
     std::vector<SearchResultRow> hits;
     int n = 1;
     while (!search.Step(hits)) {
@@ -142,7 +142,7 @@ TEST_F(TransactionSearchTest, HitsNameTransactionSegmentTextAndNumber) {
 
   // The caller's labels (the tree's) name the transactions when given, once per transaction.
   int asked = 0;
-  CTransactionSearch labelled(file_, CTextMatcher("*", {}), 1000, 0, [&](const CEDITxn& txn) {
+  CTransactionSearch labelled(file_, nullptr, CTextMatcher("*", {}), 1000, 0, [&](const CEDITxn& txn) {
     ++asked;
     return "T" + txn.GetProperty("control");
   });
@@ -187,7 +187,7 @@ TEST(TransactionSearchText, FirstRepeatAndFirstSubComponentOnly) {
   file.ParseFile(path);
   std::remove(path.c_str());
   const auto hits = [&](const std::string& text) {
-    CTransactionSearch search(file, CTextMatcher(text, {}));
+    CTransactionSearch search(file, nullptr, CTextMatcher(text, {}));
     std::vector<SearchResultRow> rows;
     while (!search.Step(rows)) {
     }

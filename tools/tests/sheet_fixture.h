@@ -29,7 +29,7 @@ class SheetDocTest : public ::testing::Test {
   CVeltraDoc& Open(const std::string& text, const std::string& name = "in.edi") {
     path_ = dir_.Path() + "/" + name;
     std::ofstream(path_, std::ios::binary) << text;
-    doc_ = std::make_unique<CVeltraDoc>();
+    doc_ = std::make_unique<CVeltraDoc>(manager_.get());
     EXPECT_TRUE(doc_->OpenFile(path_, true, true));
     return *doc_;
   }

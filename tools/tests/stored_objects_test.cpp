@@ -187,7 +187,7 @@ TEST(StoredObjectsCopy, Ta1RoundTripAndLongValue) {
   ASSERT_TRUE(ReadStoredObjects(bytes, back));
   EXPECT_EQ(WriteStoredObjects(back), bytes);
   CEDIFile target;
-  CEDIEnv* env = back.envelopes[0].Rebuild(target, true, true);
+  CEDIEnv* env = back.envelopes[0].Rebuild(nullptr, target, true, true);
   ASSERT_NE(env, nullptr);
   EXPECT_EQ(target.GetEnvelopeCount(), 1);
   ASSERT_EQ(env->GetInterchangeAckCount(), 2);
@@ -228,7 +228,7 @@ TEST(StoredObjectsCopy, TransactionRebuildFollowsTheTargetGroup) {
   CEDIEnv* x12 = AddEnv(*target, EDIStandard::X12, "ZZ", "Q", "ZZ", "R", "000000009");
   CEDIGrp* x12Group = AddGrp(*x12, "Q", "R", "5");
   x12Group->SetProperty(EDIKey::kVersion, "005010");
-  CEDITxn* pasted = stored.Rebuild(*x12Group, true);
+  CEDITxn* pasted = stored.Rebuild(nullptr, *x12Group, true);
   ASSERT_NE(pasted, nullptr);
   EXPECT_EQ(x12Group->GetTransactionCount(), 1);
   EXPECT_EQ(pasted->GetProperty(EDIKey::kVersion), "005010");
@@ -249,11 +249,11 @@ TEST(StoredObjectsCopy, TransactionRebuildFollowsTheTargetGroup) {
   CEDIGrp* efGroup = AddGrp(*edifact, "S", "T", "1");
   efGroup->SetProperty(EDIKey::kVersion, "D");
   efGroup->SetProperty(EDIKey::kRelease, "96A");
-  EXPECT_EQ(stored.Rebuild(*efGroup, true), nullptr);
+  EXPECT_EQ(stored.Rebuild(nullptr, *efGroup, true), nullptr);
   EXPECT_EQ(efGroup->GetTransactionCount(), 0);
   CStoredTxn efCopy = stored;
   efCopy.standard = EDIStandard::EDIFACT;
-  CEDITxn* ef = efCopy.Rebuild(*efGroup, true);
+  CEDITxn* ef = efCopy.Rebuild(nullptr, *efGroup, true);
   ASSERT_NE(ef, nullptr);
   EXPECT_EQ(ef->GetProperty(EDIKey::kVersion) + ef->GetProperty(EDIKey::kRelease), "D96A");
 
@@ -261,7 +261,7 @@ TEST(StoredObjectsCopy, TransactionRebuildFollowsTheTargetGroup) {
   for (int standard : {static_cast<int>(EDIStandard::HL7), 4}) {
     CStoredTxn other = stored;
     other.standard = static_cast<std::uint8_t>(standard);
-    EXPECT_EQ(other.Rebuild(*x12Group, false), nullptr) << standard;
+    EXPECT_EQ(other.Rebuild(nullptr, *x12Group, false), nullptr) << standard;
   }
   EXPECT_EQ(x12Group->GetTransactionCount(), 1);
 
@@ -269,7 +269,7 @@ TEST(StoredObjectsCopy, TransactionRebuildFollowsTheTargetGroup) {
   CStoredTxn unnamed = stored;
   for (size_t i = 0; i + 1 < unnamed.properties.size(); i += 2)
     if (unnamed.properties[i] == EDIKey::kTxn) unnamed.properties[i + 1].clear();
-  CEDITxn* blank = unnamed.Rebuild(*x12Group, true);
+  CEDITxn* blank = unnamed.Rebuild(nullptr, *x12Group, true);
   ASSERT_NE(blank, nullptr);
   EXPECT_EQ(blank->GetProperty(EDIKey::kTxn), "");
 }
@@ -282,14 +282,14 @@ TEST(StoredObjectsCopy, GroupRebuildChecksTheStandard) {
   EXPECT_TRUE(bare.transactions.empty());
   auto target = std::make_unique<CEDIFile>();
   CEDIEnv* edifact = AddEnv(*target, EDIStandard::EDIFACT, "", "S", "", "T", "7");
-  EXPECT_EQ(stored.Rebuild(*edifact, true, true), nullptr);
+  EXPECT_EQ(stored.Rebuild(nullptr, *edifact, true, true), nullptr);
   EXPECT_EQ(edifact->GetGroupCount(), 0);
   CEDIEnv* x12 = AddEnv(*target, EDIStandard::X12, "ZZ", "Q", "ZZ", "R", "9");
-  CEDIGrp* g = stored.Rebuild(*x12, true, true);
+  CEDIGrp* g = stored.Rebuild(nullptr, *x12, true, true);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->GetTransactionCount(), 2);
   EXPECT_EQ(g->GetProperty(EDIKey::kControl), "1");
-  CEDIGrp* empty = stored.Rebuild(*x12, false, true);
+  CEDIGrp* empty = stored.Rebuild(nullptr, *x12, false, true);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->GetTransactionCount(), 0);
   EXPECT_EQ(x12->GetGroupCount(), 2);
@@ -356,7 +356,7 @@ TEST(StoredObjectsCopy, RepeatsAndSubComponentsSurviveTheStream) {
   CEDIFile target;
   CEDIGrp* group = AddGrp(*AddEnv(target, EDIStandard::X12, "ZZ", "Q", "ZZ", "R", "000000009"), "Q", "R", "5");
   group->SetProperty(EDIKey::kVersion, "004010");
-  const CEDITxn* pasted = back.transactions.at(0).Rebuild(*group, true);
+  const CEDITxn* pasted = back.transactions.at(0).Rebuild(nullptr, *group, true);
   ASSERT_NE(pasted, nullptr);
   ASSERT_EQ(pasted->GetSegmentCount(), txn->GetSegmentCount());
   for (const CEDISeg *a = txn->GetFirstSegment(), *b = pasted->GetFirstSegment(); a && b; a = a->GetNext(), b = b->GetNext())
@@ -367,7 +367,7 @@ TEST(StoredObjectsCopy, RepeatsAndSubComponentsSurviveTheStream) {
   // first repeats.
   StoredObjects firstOnly;
   ASSERT_TRUE(ReadStoredObjects(WriteStoredObjects(WithoutWholeValues(objects)), firstOnly));
-  const CEDITxn* plain = firstOnly.transactions.at(0).Rebuild(*group, true);
+  const CEDITxn* plain = firstOnly.transactions.at(0).Rebuild(nullptr, *group, true);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->GetFirstSegment()->GetRepeatCount(1), 1);
   EXPECT_EQ(plain->GetFirstSegment()->GetElement(1), "999999");
@@ -416,7 +416,7 @@ TEST(StoredObjectsCopy, InterchangeKeepsItsSyntax) {
   ASSERT_TRUE(ReadStoredObjects(bytes, back));
   EXPECT_EQ(WriteStoredObjects(back), bytes);
   CEDIFile target;
-  const CEDIEnv* copy = back.envelopes.at(0).Rebuild(target, true, true);
+  const CEDIEnv* copy = back.envelopes.at(0).Rebuild(nullptr, target, true, true);
   ASSERT_NE(copy, nullptr);
   const CEDIDelimiters& c = copy->Delimiters();
   EXPECT_EQ(std::string({c.terminator, c.element, c.component, c.repetition, c.release, c.trailing}),
@@ -429,7 +429,7 @@ TEST(StoredObjectsCopy, InterchangeKeepsItsSyntax) {
   ASSERT_TRUE(ReadStoredObjects(WriteStoredObjects(WithoutSyntax(objects)), plain));
   CEDIEnv fresh;
   fresh.SetStandard(EDIStandard::X12);
-  const CEDIEnv* rebuilt = plain.envelopes.at(0).Rebuild(target, true, true);
+  const CEDIEnv* rebuilt = plain.envelopes.at(0).Rebuild(nullptr, target, true, true);
   EXPECT_EQ(rebuilt->Delimiters().terminator, fresh.Delimiters().terminator);
   EXPECT_FALSE(rebuilt->HadUNA());
 

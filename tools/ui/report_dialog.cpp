@@ -43,12 +43,14 @@ constexpr FieldText kTxnFields[] = {{kTxnType, tooltext::kTransactionType},
 
 }  // namespace
 
-CDlgReport::CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open)
+CDlgReport::CDlgReport(wxWindow* parent, const CEDIFile& file, const CEDIDictionaryManager* tables, OpenReport open)
     : wxDialog(parent, wxID_ANY, tooltext::kReportTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_file(file),
+      m_tables(tables),
       m_open(std::move(open)),
       m_options(ReadReportOptions()) {
+  m_options.tables = tables;
   auto* format = new wxStaticBoxSizer(wxHORIZONTAL, this, tooltext::kReportFormat);
   m_columns = new wxRadioButton(format->GetStaticBox(), wxID_ANY, tooltext::kTabColumns, wxDefaultPosition,
                                 wxDefaultSize, wxRB_GROUP);
@@ -105,6 +107,7 @@ bool CDlgReport::TransferDataToWindow() {
 
 bool CDlgReport::TransferDataFromWindow() {
   ReportOptions o;
+  o.tables = m_tables;
   o.columns = m_columns->GetValue();
   o.envFlags = o.grpFlags = o.txnFlags = 0;
   for (const Field& f : m_fields) {

@@ -11,6 +11,7 @@
 
 #include "tools/report.h"
 
+class CEDIDictionaryManager;
 class CEDIFile;
 class wxCheckBox;
 class wxRadioButton;
@@ -28,7 +29,8 @@ class CDlgReport : public wxDialog {
                                              std::string& path, std::string& error, const JobProgress& progress,
                                              const std::atomic<bool>& cancel)>;
 
-  CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open = {});
+  // `tables`: the document's manager (not owned; null: none), see ReportOptions.
+  CDlgReport(wxWindow* parent, const CEDIFile& file, const CEDIDictionaryManager* tables, OpenReport open = {});
 
   wxRadioButton* GetColumns() const { return m_columns; }
   wxRadioButton* GetHierarchical() const { return m_hierarchical; }
@@ -57,6 +59,7 @@ class CDlgReport : public wxDialog {
     wxCheckBox* box;
   };
   const CEDIFile& m_file;
+  const CEDIDictionaryManager* m_tables;
   OpenReport m_open;
   Writer m_writer;
   ReportOptions m_options;

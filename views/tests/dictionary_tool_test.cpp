@@ -92,7 +92,7 @@ TEST_F(DictionaryToolTest, CustomDictionaryIsNamedByItsFileWithoutTheEnding) {
   CEDITxn* t = txn.get();
   g->AddTransaction(std::move(txn), CEDIGrp::kKeepBinding);
   t->SetDictionary(custom);
-  BindTransaction(CEDIDictionaryManager::Instance(), *t, 0);
+  BindTransaction(manager_.get(), *t, 0);
   ExpectArgs(DictionaryToolArgsFor(t), "ANSI", "custom/acme", "850");
   // Its group and interchange name it too, with the transaction's set as the message.
   ExpectArgs(DictionaryToolArgsFor(g), "ANSI", "custom/acme", "850");

@@ -26,12 +26,12 @@ TEST(EdiNodes, ChildrenLabelsAndImages) {
   auto file = MakeTwoInterchanges();
   const auto envs = ChildNodes(*file);
   ASSERT_EQ(envs.size(), 2u);
-  EXPECT_EQ(NodeLabel(*envs[1]), "ZZ/C->01/D, Ctrl=000000002");
+  EXPECT_EQ(NodeLabel(nullptr, *envs[1]), "ZZ/C->01/D, Ctrl=000000002");
   const auto grps = ChildNodes(*envs[0]);
   ASSERT_EQ(grps.size(), 1u);
   const auto txns = ChildNodes(*grps[0]);
   ASSERT_EQ(txns.size(), 2u);
-  EXPECT_EQ(NodeLabel(*txns[1]), "810 Ctrl=0002");
+  EXPECT_EQ(NodeLabel(nullptr, *txns[1]), "810 Ctrl=0002");
   EXPECT_TRUE(ChildNodes(*txns[0]).empty());
   EXPECT_EQ(NodeKind(*txns[0]), 'T');
 
@@ -109,7 +109,7 @@ TEST(EdiNodes, TransactionLabelsCarryTheDocumentReference) {
     ASSERT_EQ(file.ParseFile(path), EDIParseResult::kParsed);
     const CEDITxn* txn = file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
     ASSERT_NE(txn, nullptr);
-    EXPECT_EQ(NodeLabel(*txn), c.label);
+    EXPECT_EQ(NodeLabel(nullptr, *txn), c.label);
   }
   std::remove(path.c_str());
 }
@@ -123,13 +123,13 @@ TEST(EdiNodes, SegmentIndexAndDescription) {
   EXPECT_EQ(SegmentIndex(*txn->GetNext(), *ref), -1);
   EXPECT_EQ(SegmentKey(*ref), "REF");
 
-  const auto rows = DescribeNode(*txn);
+  const auto rows = DescribeNode(nullptr, *txn);
   EXPECT_EQ(rows.front(), (std::pair<std::string, std::string>("kind", "Transaction")));
   EXPECT_EQ(Value(rows, "txn"), "850");
   EXPECT_EQ(Value(rows, "control"), "0001");
   EXPECT_EQ(Value(rows, "segments"), "2");
   EXPECT_EQ(Value(rows, "sender-id"), "<none>");  // keys without a value are left out
-  const auto env = DescribeNode(*file->GetFirstEnvelope());
+  const auto env = DescribeNode(nullptr, *file->GetFirstEnvelope());
   EXPECT_EQ(Value(env, "kind"), "Interchange");
   EXPECT_EQ(Value(env, "sender-id"), "A");
   EXPECT_EQ(Value(env, "children"), "1");

@@ -199,11 +199,11 @@ TEST_F(TreeInsertsTest, GroupAndTransactionDrawTheirNumbersFromTheReceiversEntry
   CEDIEnv& env = X12Envelope("00401");
   std::unique_ptr<CEDIGrp> group = ProposeGroup(env);
   EXPECT_EQ(group->GetProperty(EDIKey::kControl), "0017");
-  CEDIGrp* linked = AppendNewGroup(env, std::move(group));
+  CEDIGrp* linked = AppendNewGroup(manager_.get(), env, std::move(group));
   EXPECT_EQ(env.GetGroupCount(), 1);
   EXPECT_EQ(linked->GetParent(), &env);
-  EXPECT_EQ(ProposeTransaction(*linked)->GetProperty(EDIKey::kControl), "0005");
-  EXPECT_EQ(ProposeTransaction(*linked)->GetProperty(EDIKey::kControl), "0006");
+  EXPECT_EQ(ProposeTransaction(manager_.get(), *linked)->GetProperty(EDIKey::kControl), "0005");
+  EXPECT_EQ(ProposeTransaction(manager_.get(), *linked)->GetProperty(EDIKey::kControl), "0006");
   EXPECT_EQ(ReadControlNrs()["zz,acme"], "7,0018,0007");
   // A receiver without an entry keeps the clock's numbers.
   CEDIEnv& other = X12Envelope("00401");
@@ -217,15 +217,15 @@ TEST_F(TreeInsertsTest, TransactionShowsSixCharactersAndCarriesTheGroupsFullVers
   CEDIEnv& env = X12Envelope("00401");
   std::unique_ptr<CEDIGrp> proposed = ProposeGroup(env);
   proposed->SetProperty(EDIKey::kVersion, "004010X098A1");
-  CEDIGrp* group = AppendNewGroup(env, std::move(proposed));
-  std::unique_ptr<CEDITxn> txn = ProposeTransaction(*group);
+  CEDIGrp* group = AppendNewGroup(manager_.get(), env, std::move(proposed));
+  std::unique_ptr<CEDITxn> txn = ProposeTransaction(manager_.get(), *group);
   EXPECT_EQ(txn->GetProperty(EDIKey::kTxn), "NONAME");
   EXPECT_EQ(txn->GetStandard(), EDIStandard::X12);
   EXPECT_EQ(txn->GetProperty(EDIKey::kVersion), "004010");
   EXPECT_EQ(txn->GetProperty(EDIKey::kRelease), "");
   ASSERT_NE(txn->GetDictionary(), nullptr);  // the 4010 dictionary lists the sheet's transactions
   txn->SetProperty(EDIKey::kTxn, "850");
-  CEDITxn* added = AppendNewTransaction(*group, std::move(txn));
+  CEDITxn* added = AppendNewTransaction(manager_.get(), *group, std::move(txn));
   EXPECT_EQ(added->GetParent(), group);
   EXPECT_EQ(added->GetProperty(EDIKey::kVersion), "004010X098A1");
   EXPECT_EQ(added->GetProperty(EDIKey::kRelease), "");
@@ -237,12 +237,12 @@ TEST_F(TreeInsertsTest, NewTransactionGetsTheMandatoryStartRowsOfItsDefinition) 
   CEDIEnv& env = X12Envelope("00501");
   std::unique_ptr<CEDIGrp> proposed = ProposeGroup(env);
   ASSERT_EQ(proposed->GetProperty(EDIKey::kVersion), "005010");
-  CEDIGrp* group = AppendNewGroup(env, std::move(proposed));
-  std::unique_ptr<CEDITxn> txn = ProposeTransaction(*group);
+  CEDIGrp* group = AppendNewGroup(manager_.get(), env, std::move(proposed));
+  std::unique_ptr<CEDITxn> txn = ProposeTransaction(manager_.get(), *group);
   // The sheet's choices.
   txn->SetProperty(EDIKey::kTxn, "270");
   txn->SetProperty(EDIKey::kIcRef, "005010X279A1");
-  CEDITxn* added = AppendNewTransaction(*group, std::move(txn));
+  CEDITxn* added = AppendNewTransaction(manager_.get(), *group, std::move(txn));
   ASSERT_NE(DefinitionOf(*added), nullptr);
   // The 270's mandatory rows of its top level and the loop it must open, in their order.
   EXPECT_EQ(Tags(*added), (std::vector<std::string>{"ST", "BHT", "HL", "SE"}));
@@ -254,26 +254,26 @@ TEST_F(TreeInsertsTest, NewTransactionGetsTheMandatoryStartRowsOfItsDefinition) 
   EXPECT_EQ(Element(se, 0), "4");  // the segments at that moment, SE included
   EXPECT_EQ(Element(se, 1), "0042");
   // The 850 has other mandatory rows.
-  std::unique_ptr<CEDITxn> order = ProposeTransaction(*group);
+  std::unique_ptr<CEDITxn> order = ProposeTransaction(manager_.get(), *group);
   order->SetProperty(EDIKey::kTxn, "850");
-  CEDITxn* second = AppendNewTransaction(*group, std::move(order));
+  CEDITxn* second = AppendNewTransaction(manager_.get(), *group, std::move(order));
   EXPECT_EQ(Tags(*second), (std::vector<std::string>{"ST", "BEG", "PO1", "SE"}));
   EXPECT_EQ(Element(second->GetLastSegment(), 0), "4");
 }
 
 TEST_F(TreeInsertsTest, TransactionWithoutDefinitionStaysEmpty) {
   CEDIEnv& env = X12Envelope("00401");
-  CEDIGrp* group = AppendNewGroup(env, ProposeGroup(env));
+  CEDIGrp* group = AppendNewGroup(manager_.get(), env, ProposeGroup(env));
   // "NONAME" names no definition; an unknown version has no dictionary.
-  CEDITxn* unnamed = AppendNewTransaction(*group, ProposeTransaction(*group));
+  CEDITxn* unnamed = AppendNewTransaction(manager_.get(), *group, ProposeTransaction(manager_.get(), *group));
   EXPECT_EQ(unnamed->GetFirstSegment(), nullptr);
   std::unique_ptr<CEDIGrp> proposed = ProposeGroup(env);
   proposed->SetProperty(EDIKey::kVersion, "009990");
-  CEDIGrp* unknownGroup = AppendNewGroup(env, std::move(proposed));
-  std::unique_ptr<CEDITxn> unknown = ProposeTransaction(*unknownGroup);
+  CEDIGrp* unknownGroup = AppendNewGroup(manager_.get(), env, std::move(proposed));
+  std::unique_ptr<CEDITxn> unknown = ProposeTransaction(manager_.get(), *unknownGroup);
   EXPECT_EQ(unknown->GetDictionary(), nullptr);
   unknown->SetProperty(EDIKey::kTxn, "850");
-  EXPECT_EQ(AppendNewTransaction(*unknownGroup, std::move(unknown))->GetFirstSegment(), nullptr);
+  EXPECT_EQ(AppendNewTransaction(manager_.get(), *unknownGroup, std::move(unknown))->GetFirstSegment(), nullptr);
   EXPECT_EQ(group->GetTransactionCount(), 1);
   EXPECT_EQ(unknownGroup->GetTransactionCount(), 1);
 }
@@ -281,7 +281,7 @@ TEST_F(TreeInsertsTest, TransactionWithoutDefinitionStaysEmpty) {
 TEST_F(TreeInsertsTest, EdifactTransactionNamesItsDictionaryByVersionAndRelease) {
   CVeltraDoc& doc = Open(test::kEdifactOrder);
   CEDIGrp& group = *doc.GetFirstEnvelope()->GetFirstGroup();
-  std::unique_ptr<CEDITxn> txn = ProposeTransaction(group);
+  std::unique_ptr<CEDITxn> txn = ProposeTransaction(manager_.get(), group);
   EXPECT_EQ(txn->GetStandard(), EDIStandard::EDIFACT);
   EXPECT_EQ(txn->GetProperty(EDIKey::kVersion), group.GetProperty(EDIKey::kVersion));
   EXPECT_EQ(txn->GetProperty(EDIKey::kRelease), group.GetProperty(EDIKey::kRelease));

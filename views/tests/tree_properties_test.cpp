@@ -51,8 +51,8 @@ class TreePropertiesTest : public test::SheetDocTest {
     page.OnInitDialog();
     edit(page);
     ASSERT_TRUE(page.Save());
-    WriteEnvelopePage(page, Env());
-    EnvelopeChanged(Env());
+    WriteEnvelopePage(manager_.get(), page, Env());
+    EnvelopeChanged(manager_.get(), Env());
     DocumentAfterProperties(*doc_, kPropertiesOk);
   }
   std::string SaveAndRead() {
@@ -183,7 +183,7 @@ TEST_F(TreePropertiesTest, DelimiterTextsReachTheInterchange) {
   page.Grid().ApplyEdit("Delimiters", "Segment Terminator (TR)", "0A");
   page.Grid().ApplyEdit("Delimiters", "Element Separator (GS)", "1d");
   ASSERT_TRUE(page.Save());
-  WriteEnvelopePage(page, Env());
+  WriteEnvelopePage(manager_.get(), page, Env());
   EXPECT_EQ(Env().Delimiters().terminator, '\n');
   EXPECT_EQ(Env().Delimiters().element, '\x1d');
 }

@@ -125,7 +125,7 @@ void CEDIListView::RecheckAfterEdit() {
   CEDITxn* txn = ShownTransaction();
   if (!txn) return;
   CVeltraDoc* doc = GetDocument();
-  RecheckTransaction(*txn, !doc || doc->GetPlaceOnOpen());
+  RecheckTransaction(DictionariesOf(doc), *txn, !doc || doc->GetPlaceOnOpen());
   std::fill(m_checked.begin(), m_checked.end(), true);
   Refresh();
   if (doc) {

@@ -360,8 +360,8 @@ void CEDIListView::RunMacroManager(const MacroManagerRequest& request) {
   CTallvexMacroStore* store = GetAppMacroStore();
   if (!store) return;
   {
-    CTallvexMacroManager manager(this, *store, request.filter, request.element, request.context,
-                                 request.create);
+    CTallvexMacroManager manager(this, DictionariesOf(GetDocument()), *store, request.filter, request.element,
+                                 request.context, request.create);
     manager.ShowModal();
   }
   if (CEDITxn* txn = ShownTransaction())

@@ -75,9 +75,9 @@ constexpr int kInitialImages = 6;
 // A transactions search that ends when the tree's model goes.
 class CTreeTransactionRun : public ISearchRun {
  public:
-  CTreeTransactionRun(std::weak_ptr<int> token, const CEDIFile& file, const CTextMatcher& matcher,
-                      CTransactionSearch::LabelFn label)
-      : token_(std::move(token)), search_(file, matcher, 50000, 30, std::move(label)) {}
+  CTreeTransactionRun(std::weak_ptr<int> token, const CEDIFile& file, const CEDIDictionaryManager* tables,
+                      const CTextMatcher& matcher, CTransactionSearch::LabelFn label)
+      : token_(std::move(token)), search_(file, tables, matcher, 50000, 30, std::move(label)) {}
   bool Step(std::vector<SearchResultRow>& hits) override {
     return token_.expired() || search_.Step(hits);
   }
@@ -361,7 +361,7 @@ void CEDITreeView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& pay
 void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object) {
   const int image = NodeImage(*object);
   const wxTreeItemId item =
-      AppendItem(parent, ToWx(NodeLabel(*object)), image, image, new CEDINodeData(object));
+      AppendItem(parent, ToWx(NodeLabel(DictionariesOf(doc_), *object)), image, image, new CEDINodeData(object));
   if (groups_closed_ && object->GetKind() == CEDINodeKind::Group) {
     // Its items come when it is opened (FillChildren); the button shows there are some.
     if (static_cast<const CEDIGrp*>(object)->GetFirstTransaction()) SetItemHasChildren(item, true);
@@ -441,7 +441,7 @@ void CEDITreeView::RefreshLabels() {
   for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i)) {
     const CEDIParseObject* object = GetItemObject(i);
     if (!object) continue;
-    const wxString label = ToWx(NodeLabel(*object));
+    const wxString label = ToWx(NodeLabel(DictionariesOf(doc_), *object));
     if (GetItemText(i) != label) SetItemText(i, label);
   }
 }
@@ -532,7 +532,7 @@ void CEDITreeView::ShowProperties(const std::string& propertyName) {
   const bool newEnvelope = !GetRootItem().IsOk();
   const int result = RunObjectProperties(this, *doc_, *object, propertyName, newEnvelope, this);
   if (result != kPropertiesOk) return;
-  if (item.IsOk()) SetItemText(item, ToWx(NodeLabel(*object)));
+  if (item.IsOk()) SetItemText(item, ToWx(NodeLabel(DictionariesOf(doc_), *object)));
   // The items below show values of this one too (a group's label follows its interchange's
   // visibility, a transaction's title its dictionary).
   RefreshLabels();
@@ -561,7 +561,7 @@ void CEDITreeView::ManageMacros() {
   if (!store) return;
   const CEDITxn* txn = GetSelectedTransaction();
   {
-    CTallvexMacroManager manager(this, *store, txn ? ManagerFilterOf(*txn) : MacroManagerFilter{});
+    CTallvexMacroManager manager(this, DictionariesOf(doc_), *store, txn ? ManagerFilterOf(*txn) : MacroManagerFilter{});
     manager.ShowModal();
   }
   if (txn && doc_) doc_->UpdateAllViews(nullptr, kHintRefill);
@@ -740,11 +740,12 @@ std::unique_ptr<ISearchRun> CEDITreeView::StartSearch(const CTextMatcher& matche
   for (wxTreeItemId i = root.IsOk() ? GetNextItemInOrder(root) : wxTreeItemId(); i.IsOk(); i = GetNextItemInOrder(i))
     if (const CEDIParseObject* o = GetItemObject(i); o && o->GetKind() == CEDINodeKind::Transaction)
       labels->emplace(o, FromWx(GetItemText(i)));
-  auto label = [labels](const CEDITxn& txn) {
+  const CEDIDictionaryManager* tables = DictionariesOf(doc_);
+  auto label = [labels, tables](const CEDITxn& txn) {
     const auto it = labels->find(&txn);
-    return it != labels->end() ? it->second : NodeLabel(txn);
+    return it != labels->end() ? it->second : NodeLabel(tables, txn);
   };
-  return std::make_unique<CTreeTransactionRun>(model_token_, *file, matcher, label);
+  return std::make_unique<CTreeTransactionRun>(model_token_, *file, tables, matcher, label);
 }
 
 bool CEDITreeView::ShowSearchResult(const SearchResultRow& row) {
@@ -790,10 +791,10 @@ void CEDITreeView::OnNodeRequest(const CTreeNodeRequest* request) {
   if (!request || !request->item.IsOk()) return;
   const wxTreeItemId item = request->item;
   if (request->env && !request->grp && !request->txn) {
-    SetItemText(item, ToWx(NodeLabel(*request->env)));
+    SetItemText(item, ToWx(NodeLabel(DictionariesOf(doc_), *request->env)));
     SetCaret(item);
   } else if (request->env && request->grp && !request->txn) {
-    SetItemText(item, ToWx(NodeLabel(*request->grp)));
+    SetItemText(item, ToWx(NodeLabel(DictionariesOf(doc_), *request->grp)));
     SetCaret(item);
   } else if (!request->env && request->grp && !request->txn) {
     SelectFirstChildOrItem(item, request->grp);
@@ -858,7 +859,7 @@ void CEDITreeView::OnRunBusinessValidation() {
   };
   // The service may take long to answer, or never: the window stays drawn behind the wait, and
   // Cancel ends the exchange.
-  const std::string waiting = FormatDocText(validation_text::kWaitingMessage, NodeLabel(*selected).c_str(),
+  const std::string waiting = FormatDocText(validation_text::kWaitingMessage, NodeLabel(DictionariesOf(doc_), *selected).c_str(),
                                             (endpoint.server + ":" + std::to_string(endpoint.port)).c_str());
   hooks.runExchange = [top, &waiting](const CBackgroundJob::Work& work) {
     CBackgroundJob job(work);
@@ -867,7 +868,7 @@ void CEDITreeView::OnRunBusinessValidation() {
     job.Wait();
     return finished && !job.IsCancelled();
   };
-  if (RunBusinessValidation(static_cast<CEDITxn&>(*selected), doc_->GetPathName(), endpoint, AppValidationResults(),
+  if (RunBusinessValidation(DictionariesOf(doc_), static_cast<CEDITxn&>(*selected), doc_->GetPathName(), endpoint, AppValidationResults(),
                             hooks) == ValidationRun::Stored)
     OnViewErrors();
 }
@@ -1158,7 +1159,7 @@ void CEDITreeView::DeleteSelected(bool confirm) {
   SetActiveNode(nullptr);
   // The tree lets go of its items before the objects go.
   doc_->UpdateAllViews(nullptr, kHintClear, nullptr);
-  for (CEDIParseObject* o : outer) deleted = RemoveObject(*o) || deleted;
+  for (CEDIParseObject* o : outer) deleted = RemoveObject(DictionariesOf(doc_), *o) || deleted;
   if (deleted) StructureChanged(neighbour ? std::vector<CEDIParseObject*>{neighbour} : std::vector<CEDIParseObject*>{});
   else doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
   RefreshImages();
@@ -1239,7 +1240,7 @@ std::string CEDITreeView::CreateAcknowledgment() {
   if (!o || o->GetKind() != CEDINodeKind::Interchange || o->GetStandard() == EDIStandard::TRADACOMS) return {};
   // The reply the batch job writes for the same interchange; when there is none the user is
   // told why (a reply with blank control numbers is never opened).
-  const Acknowledgement ack = BuildAcknowledgement(*static_cast<CEDIEnv*>(o));
+  const Acknowledgement ack = BuildAcknowledgement(doc_->GetDictionaryManager(), *static_cast<CEDIEnv*>(o));
   if (!ack.problem.empty()) {
     Tell(ack.problem);
     return {};
@@ -1260,7 +1261,7 @@ std::string CEDITreeView::CreateAcknowledgment() {
 void CEDITreeView::Inserted(const wxTreeItemId& parent, CEDIParseObject* object) {
   // The new object is checked as an opened one was: its marks and the Errors pane show its
   // findings at once, as the segment list does.
-  BindAsOpened(*object, doc_->GetPlaceOnOpen());
+  BindAsOpened(DictionariesOf(doc_), *object, doc_->GetPlaceOnOpen());
   doc_->SetModifiedFlag(true);
   doc_->RebuildRawData();
   doc_->UpdateAllViews(this, kHintRebuild, nullptr);
@@ -1274,7 +1275,7 @@ void CEDITreeView::Inserted(const wxTreeItemId& parent, CEDIParseObject* object)
 CEDIEnv* CEDITreeView::InsertEnvelope() {
   if (!doc_) return nullptr;
   std::unique_ptr<CEDIEnv> proposed = ProposeEnvelope(doc_->GetFile());
-  if (EnvelopeProperties(this, *proposed, {}, true) != kPropertiesOk) return nullptr;
+  if (EnvelopeProperties(this, DictionariesOf(doc_), *proposed, {}, true) != kPropertiesOk) return nullptr;
   CompleteNewEnvelope(*proposed);
   // The first interchange of a document is shown in the Edit view.
   const bool first = !doc_->GetFile() || !doc_->GetFile()->GetFirstEnvelope();
@@ -1300,7 +1301,7 @@ CEDIGrp* CEDITreeView::InsertGroup() {
   const wxTreeItemId item = GetFirstSelectedItem();
   std::unique_ptr<CEDIGrp> proposed = ProposeGroup(*env);
   if (GroupProperties(this, *proposed, {}) != kPropertiesOk) return nullptr;
-  CEDIGrp* group = AppendNewGroup(*env, std::move(proposed));
+  CEDIGrp* group = AppendNewGroup(DictionariesOf(doc_), *env, std::move(proposed));
   Inserted(item, group);
   return group;
 }
@@ -1310,11 +1311,11 @@ CEDITxn* CEDITreeView::InsertTransaction() {
   if (!doc_ || !selected || selected->GetKind() != CEDINodeKind::Group) return nullptr;
   auto* group = static_cast<CEDIGrp*>(selected);
   const wxTreeItemId item = GetFirstSelectedItem();
-  std::unique_ptr<CEDITxn> proposed = ProposeTransaction(*group);
+  std::unique_ptr<CEDITxn> proposed = ProposeTransaction(DictionariesOf(doc_), *group);
   if (proposed->GetStandard() != EDIStandard::TRADACOMS &&
-      TransactionProperties(this, *proposed, true, group) != kPropertiesOk)
+      TransactionProperties(this, DictionariesOf(doc_), *proposed, true, group) != kPropertiesOk)
     return nullptr;
-  CEDITxn* txn = AppendNewTransaction(*group, std::move(proposed));
+  CEDITxn* txn = AppendNewTransaction(DictionariesOf(doc_), *group, std::move(proposed));
   Inserted(item, txn);
   return txn;
 }
@@ -1688,7 +1689,7 @@ int CEDITreeView::PasteFromClipboard() {
   if (!doc_->GetFile()) doc_->SetFile(std::make_unique<CEDIFile>());
   CEDIParseObject* target = nullptr;
   if (const int container = ContainerKindOf(objects.kind)) target = GetItemObject(GetPasteTarget(container));
-  const PasteOutcome outcome = PasteObjects(objects, *doc_->GetFile(), target, doc_->GetPlaceOnOpen());
+  const PasteOutcome outcome = PasteObjects(DictionariesOf(doc_), objects, *doc_->GetFile(), target, doc_->GetPlaceOnOpen());
   Tell(outcome.message);
   if (outcome.rebuilt.empty()) return 0;
   StructureChanged(outcome.rebuilt);
@@ -1820,7 +1821,7 @@ bool CEDITreeView::DropSelectedOn(const wxTreeItemId& target, bool move) {
     if (inside) continue;
     if (move) moved.insert(o);
     CEDIParseObject* copy = nullptr;
-    if (MoveOrCopyObject(*doc_->GetFile(), move, *o, targetObject, doc_->GetPlaceOnOpen(), &copy)) placed.push_back(copy);
+    if (MoveOrCopyObject(DictionariesOf(doc_), *doc_->GetFile(), move, *o, targetObject, doc_->GetPlaceOnOpen(), &copy)) placed.push_back(copy);
   }
   const bool changed = !placed.empty();
   // The moved or copied objects are the ones marked afterwards.

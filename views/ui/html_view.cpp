@@ -66,7 +66,7 @@ void CHTMLView::RenderPage() {
     StopLoading();
     rendered_ = 0;
     if (stream_->Open()) {
-      CScriptRenderer renderer;
+      CScriptRenderer renderer(DictionariesOf(GetDocument()));
       renderer.SetAutoExpand(ViewSettings::AutoExpandHtml());
       CEDIEnv* env = nullptr;
       CEDIGrp* grp = nullptr;
@@ -141,8 +141,9 @@ void CHTMLView::OpenPropertySheet(const PageLinkTarget& target, CEDIEnv* env, CE
   // The sheet writes the object back after OK. Unlike the tree's Properties command the page's
   // sheet leaves the dictionaries and the byte copy alone: the document is marked modified and
   // the views get the node request (the tree relabels and selects the marked item).
-  const int result = target.action == PageLinkAction::EnvelopeSheet ? EnvelopeProperties(this, *env, target.focusRow, false)
-                                                                    : GroupProperties(this, *grp, target.focusRow);
+  const int result = target.action == PageLinkAction::EnvelopeSheet
+                         ? EnvelopeProperties(this, DictionariesOf(GetDocument()), *env, target.focusRow, false)
+                         : GroupProperties(this, *grp, target.focusRow);
   CVeltraDoc* doc = GetDocument();
   if (result != kPropertiesOk || !doc) return;
   doc->SetModifiedFlag(true);

@@ -28,10 +28,11 @@ int RunPage(wxWindow* parent, Page& page, Write write) {
 
 }  // namespace
 
-int EnvelopeProperties(wxWindow* parent, CEDIEnv& env, const std::string& focus, bool newEnvelope) {
+int EnvelopeProperties(wxWindow* parent, CEDIDictionaryManager* dictionaries, CEDIEnv& env, const std::string& focus,
+                       bool newEnvelope) {
   CEnvGeneralPage page;
   FillEnvelopePage(page, env, focus, newEnvelope);
-  return RunPage<CEnvPropertySheet>(parent, page, [&] { WriteEnvelopePage(page, env); });
+  return RunPage<CEnvPropertySheet>(parent, page, [&] { WriteEnvelopePage(dictionaries, page, env); });
 }
 
 int GroupProperties(wxWindow* parent, CEDIGrp& group, const std::string& focus) {
@@ -41,7 +42,8 @@ int GroupProperties(wxWindow* parent, CEDIGrp& group, const std::string& focus) 
   return RunPage<CGrpPropertySheet>(parent, page, [&] { WriteGroupPage(page, group); });
 }
 
-int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn, const CEDIGrp* group) {
+int TransactionProperties(wxWindow* parent, CEDIDictionaryManager* dictionaries, CEDITxn& txn, bool newTxn,
+                          const CEDIGrp* group) {
   switch (txn.GetStandard()) {
     case EDIStandard::EDIFACT: {
       CEdifactTxnGeneralPage page;
@@ -55,7 +57,7 @@ int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn, const CED
     }
     default: {
       CTxnGeneralProperty page;
-      FillTxnGeneralPage(page, txn, newTxn, group);
+      FillTxnGeneralPage(dictionaries, page, txn, newTxn, group);
       return RunPage<CTxnPropertySheet>(parent, page, [&] { WriteTxnGeneralPage(page, txn); });
     }
   }
@@ -67,8 +69,8 @@ int RunObjectProperties(wxWindow* parent, CVeltraDoc& doc, CEDIParseObject& obje
   switch (object.GetKind()) {
     case CEDINodeKind::Interchange: {
       auto& env = static_cast<CEDIEnv&>(object);
-      result = EnvelopeProperties(parent, env, focus, newEnvelope);
-      if (result == kPropertiesOk) EnvelopeChanged(env);
+      result = EnvelopeProperties(parent, doc.GetDictionaryManager(), env, focus, newEnvelope);
+      if (result == kPropertiesOk) EnvelopeChanged(doc.GetDictionaryManager(), env);
       break;
     }
     case CEDINodeKind::Group: {
@@ -83,8 +85,8 @@ int RunObjectProperties(wxWindow* parent, CVeltraDoc& doc, CEDIParseObject& obje
       if (txn.GetStandard() == EDIStandard::TRADACOMS) return 0;
       const std::string old = FormatVersionRelease(txn.GetStandard(), txn.GetProperty(EDIKey::kVersion),
                                                    txn.GetProperty(EDIKey::kRelease));
-      result = TransactionProperties(parent, txn, false);
-      if (result == kPropertiesOk) TransactionChanged(txn, old);
+      result = TransactionProperties(parent, doc.GetDictionaryManager(), txn, false);
+      if (result == kPropertiesOk) TransactionChanged(doc.GetDictionaryManager(), txn, old);
       break;
     }
     default:

@@ -7,6 +7,7 @@ class wxWindow;
 class CEDIEnv;
 class CEDIGrp;
 class CEDIParseObject;
+class CEDIDictionaryManager;
 class CEDITxn;
 
 namespace tarn {
@@ -17,11 +18,15 @@ class CDocView;
 namespace tarn::ui {
 
 // Each gives kPropertiesOk (1) or kPropertiesCancel (2).
-int EnvelopeProperties(wxWindow* parent, CEDIEnv& env, const std::string& focus, bool newEnvelope);
+// `dictionaries` binds the interchange again after OK (the document's manager; null: none).
+int EnvelopeProperties(wxWindow* parent, CEDIDictionaryManager* dictionaries, CEDIEnv& env,
+                       const std::string& focus, bool newEnvelope);
 // A TRADACOMS group has no sheet: 2 at once.
 int GroupProperties(wxWindow* parent, CEDIGrp& group, const std::string& focus);
 // A new transaction names the group it goes into.
-int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn, const CEDIGrp* group = nullptr);
+// `dictionaries` lists a version's transactions (the document's manager; null: none).
+int TransactionProperties(wxWindow* parent, CEDIDictionaryManager* dictionaries, CEDITxn& txn, bool newTxn,
+                          const CEDIGrp* group = nullptr);
 
 // Properties of one tree object: its sheet, then the model brought up to date (messages,
 // dictionaries) and the document told (refresh needed; after OK the byte copy rebuilt, the

@@ -42,7 +42,7 @@ void CSecondView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payl
   NoteHint(hint, payload);
   // A kind letter comes with the selected engine object.
   if ((hint == kHintFile || hint == kHintInterchange || hint == kHintGroup || hint == kHintTransaction) && payload.node)
-    ShowProperties(DescribeNode(*payload.node));
+    ShowProperties(DescribeNode(DictionariesOf(GetDocument()), *payload.node));
 }
 
 namespace {

@@ -133,7 +133,7 @@ TEST_F(ControlsTest, TreeTraversal) {
 }
 
 TEST_F(ControlsTest, ErrorsPaneLinesAndClipboardText) {
-  auto* pane = new CEDIParseErrors;
+  auto* pane = new CEDIParseErrors(nullptr);
   ASSERT_TRUE(pane->Create(frame_));
   EXPECT_EQ(pane->HasErrors(), 0);
   EXPECT_TRUE(pane->GetPrintButton()->IsEnabled());

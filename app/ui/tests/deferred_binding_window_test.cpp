@@ -222,7 +222,7 @@ TEST_F(DeferredBindingWindowTest, AnotherDocumentKeepsTheErrorsPaneWhileTheFirst
 }
 
 TEST_F(DeferredBindingWindowTest, AClickOnATransactionOfAnInterchangeBoundInPartShowsItBoundWhole) {
-  CVeltraDoc reference;
+  CVeltraDoc reference(manager_.get());
   OpenReference(reference);
   CVeltraDoc* doc = OpenPartBound();
   ASSERT_NE(doc, nullptr);
@@ -258,7 +258,7 @@ TEST_F(DeferredBindingWindowTest, AClickOnATransactionOfAnInterchangeBoundInPart
 }
 
 TEST_F(DeferredBindingWindowTest, DeletingAnInterchangeWhileOthersBindHasThemBoundFirstAndSavesTheRest) {
-  CVeltraDoc reference;
+  CVeltraDoc reference(manager_.get());
   OpenReference(reference);
   CVeltraDoc* doc = OpenPartBound();
   ASSERT_NE(doc, nullptr);
@@ -285,7 +285,7 @@ TEST_F(DeferredBindingWindowTest, DeletingAnInterchangeWhileOthersBindHasThemBou
 }
 
 TEST_F(DeferredBindingWindowTest, ClosingADocumentWhileItBindsLeavesNothingBehind) {
-  CVeltraDoc reference;
+  CVeltraDoc reference(manager_.get());
   OpenReference(reference);
   CVeltraDoc* doc = OpenPartBound();
   ASSERT_NE(doc, nullptr);

@@ -32,7 +32,7 @@ class EditViewTest : public GuiTest {
   // Opens the text as a document of the frame (made on first use).
   CChildFrame* OpenText(const std::string& text) {
     if (!m_frame) {
-      m_frame = new CMainFrame;
+      m_frame = new CMainFrame(nullptr);
       m_frame->SetSize(1100, 760);
       m_frame->Show();
       Pump();
@@ -40,7 +40,7 @@ class EditViewTest : public GuiTest {
     const std::string path = WriteFile("orders.edi", text);
     auto file = std::make_unique<CEDIFile>();
     EXPECT_EQ(file->ParseFile(path), EDIParseResult::kParsed);
-    auto doc = std::make_unique<CVeltraDoc>();
+    auto doc = std::make_unique<CVeltraDoc>(nullptr);
     doc->SetPathName(path);
     doc->SetFile(std::move(file));
     CChildFrame* child = m_frame->OpenDocument(std::move(doc));

@@ -796,13 +796,13 @@ TEST_F(EditingInputTest, ThePaneOfManyFaultyOrdersGoesCopiesAndClosesAsUsersWork
     return !copied.empty();
   }, 300));
   // As the whole report lists them, every line of every order.
-  CErrorRows whole;
+  CErrorRows whole(DictionariesOf(child->GetDocument()));
   struct Lines : IErrorReportSink {
     explicit Lines(CErrorRows& to) : rows(to) {}
     void AddLine(const ErrorLine& line) override { rows.AddLine(line); }
     CErrorRows& rows;
   } plain(whole);
-  CErrorReport(plain, false).Build(child->GetDocument()->GetFile());
+  CErrorReport(plain, DictionariesOf(child->GetDocument()), false).Build(child->GetDocument()->GetFile());
   EXPECT_EQ(copied, whole.ClipboardText());
   EXPECT_EQ(copied, pane->GetClipboardText());
   EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), rows.Size());

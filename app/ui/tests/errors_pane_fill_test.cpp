@@ -36,8 +36,8 @@ std::unique_ptr<CEDIFile> ManyFindings(int count) {
 
 // The pane's lines as the whole report makes them at once.
 std::string WholeLines(const CEDIParseObject& object) {
-  CErrorRows rows;
-  CErrorReport(rows, false).Build(&object);
+  CErrorRows rows(nullptr);
+  CErrorReport(rows, nullptr, false).Build(&object);
   return rows.ClipboardText();
 }
 
@@ -45,7 +45,7 @@ class ErrorsPaneFillTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    frame_ = new CMainFrame;
+    frame_ = new CMainFrame(nullptr);
     frame_->SetSize(0, 0, 1000, 700);
     frame_->Show();
     frame_->ShowErrorsPane();

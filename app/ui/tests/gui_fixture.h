@@ -316,7 +316,7 @@ class DocumentWindowTest : public GuiTest {
   }
   // Makes and shows the main frame.
   CMainFrame* ShowFrame(int width = 1000, int height = 700) {
-    frame_ = new CMainFrame;
+    frame_ = new CMainFrame(manager_.get());
     frame_->SetSize(0, 0, width, height);
     frame_->Show();
     Pump();

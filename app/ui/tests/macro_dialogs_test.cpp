@@ -85,7 +85,7 @@ TEST_F(MacroDialogsTest, EditorOpensWithThePartnerSplitAndTheLimitsEnabledByThei
   MacroEditorValues v = ValidX12Macro();
   v.partner = "ZZ_ACME";
   v.partnerLimit = true;
-  CTallvexEditor editor(frame_, v, dir_ + "/dict");
+  CTallvexEditor editor(frame_, manager_.get(), v, dir_ + "/dict");
   EXPECT_EQ(editor.GetStandardList()->GetStringSelection(), "ANSI X12");
   EXPECT_EQ(editor.GetQualifierEdit()->GetValue(), "ZZ");
   EXPECT_EQ(editor.GetIdentifierEdit()->GetValue(), "ACME");
@@ -98,7 +98,7 @@ TEST_F(MacroDialogsTest, EditorOpensWithThePartnerSplitAndTheLimitsEnabledByThei
   v.partner = "ACME";
   v.partnerLimit = false;
   v.standard = "HL7";
-  CTallvexEditor plain(frame_, v, dir_ + "/dict");
+  CTallvexEditor plain(frame_, manager_.get(), v, dir_ + "/dict");
   EXPECT_EQ(plain.GetStandardList()->GetStringSelection(), "HL7");
   EXPECT_EQ(plain.GetQualifierEdit()->GetValue(), "");
   EXPECT_EQ(plain.GetIdentifierEdit()->GetValue(), "ACME");
@@ -108,7 +108,7 @@ TEST_F(MacroDialogsTest, EditorOpensWithThePartnerSplitAndTheLimitsEnabledByThei
 // OK reads the controls: the values the controls hold decide, and a refusal keeps the values
 // from before.
 TEST_F(MacroDialogsTest, EditorRefusesWithItsMessagesAndStaysOpen) {
-  CTallvexEditor editor(frame_, ValidX12Macro(), dir_ + "/dict");
+  CTallvexEditor editor(frame_, manager_.get(), ValidX12Macro(), dir_ + "/dict");
   // The element edit stores upper case.
   editor.GetElementEdit()->SetValue("se01");
   EXPECT_EQ(editor.GetElementEdit()->GetValue(), "SE01");
@@ -154,13 +154,13 @@ TEST_F(MacroDialogsTest, EditorRefusesWithItsMessagesAndStaysOpen) {
 TEST_F(MacroDialogsTest, TypedTextInTheUpperCaseEditsKeepsItsOrder) {
   CTallvexMacroStore store;
   LoadStore(store);
-  CTallvexMacroManager manager(frame_, store, MacroManagerFilter{});
+  CTallvexMacroManager manager(frame_, manager_.get(), store, MacroManagerFilter{});
   std::vector<std::string> shown;
   manager.SetEditorRunner([&](MacroEditorValues& v) {
     MacroEditorValues start = ValidX12Macro();
     start.element = "";
     start.partnerLimit = true;
-    CTallvexEditor editor(frame_, start, dir_ + "/dict");
+    CTallvexEditor editor(frame_, manager_.get(), start, dir_ + "/dict");
     // The editor runs modally as the user meets it; the typing comes from its event loop. Each
     // text is read once as many characters as were typed have arrived (a loaded display may
     // deliver them late). Should a key or the click on OK be lost, the watch ends the editor
@@ -191,7 +191,7 @@ TEST_F(MacroDialogsTest, TypedTextInTheUpperCaseEditsKeepsItsOrder) {
 // An editor that no input closes is ended by the watch with Cancel, and the test it guards
 // fails instead of waiting in the editor's loop for ever.
 TEST_F(MacroDialogsTest, AnEditorLeftOpenIsEndedByTheWatchAndFails) {
-  CTallvexEditor editor(frame_, ValidX12Macro(), dir_ + "/dict");
+  CTallvexEditor editor(frame_, manager_.get(), ValidX12Macro(), dir_ + "/dict");
   int result = -1;
   // (The failure's check cannot name locals: the run goes through a static.)
   static std::function<void()> run;
@@ -208,7 +208,7 @@ TEST_F(MacroDialogsTest, AnEditorLeftOpenIsEndedByTheWatchAndFails) {
 TEST_F(MacroDialogsTest, EditorCheckSaysWhatIsWrong) {
   MacroEditorValues v = ValidX12Macro();
   v.expression = "count(PO1";
-  CTallvexEditor editor(frame_, v, dir_ + "/dict");
+  CTallvexEditor editor(frame_, manager_.get(), v, dir_ + "/dict");
   editor.GetDocumentList()->Clear();
   EXPECT_FALSE(editor.CheckMacro(false));
   EXPECT_EQ(editor.GetLastMessage(), "Tallvex Macros require a Document.");
@@ -224,7 +224,7 @@ TEST_F(MacroDialogsTest, EditorCheckSaysWhatIsWrong) {
 TEST_F(MacroDialogsTest, ManagerDeletesSavesAndTheReloadedStoreKeepsTheDeletion) {
   CTallvexMacroStore store;
   LoadStore(store);
-  CTallvexMacroManager manager(frame_, store, MacroManagerFilter{});
+  CTallvexMacroManager manager(frame_, manager_.get(), store, MacroManagerFilter{});
   wxListCtrl* list = manager.GetList();
   ASSERT_EQ(list->GetItemCount(), 2);
   EXPECT_EQ(Column(list, 2), (std::vector<std::string>{"CTT01 = count(PO1)", "TDS01 = sum(IT102)"}));
@@ -259,7 +259,7 @@ TEST_F(MacroDialogsTest, ManagerDeletesSavesAndTheReloadedStoreKeepsTheDeletion)
 
   CTallvexMacroStore reread;
   LoadStore(reread);
-  CTallvexMacroManager again(frame_, reread, MacroManagerFilter{});
+  CTallvexMacroManager again(frame_, manager_.get(), reread, MacroManagerFilter{});
   EXPECT_EQ(Column(again.GetList(), 2),
             (std::vector<std::string>{"CTT02 = sum(PO102)", "TDS01 = sum(IT102)"}));
   EXPECT_EQ(again.GetList()->GetItemText(RowOf(again.GetList(), "CTT02 = sum(PO102)"), 4), "ZZ_ACME");
@@ -271,7 +271,7 @@ TEST_F(MacroDialogsTest, ManagerDeletesSavesAndTheReloadedStoreKeepsTheDeletion)
 TEST_F(MacroDialogsTest, ClickedDeleteAndOkWriteTheUsersFile) {
   CTallvexMacroStore store;
   LoadStore(store);
-  CTallvexMacroManager manager(frame_, store, MacroManagerFilter{});
+  CTallvexMacroManager manager(frame_, manager_.get(), store, MacroManagerFilter{});
   wxListCtrl* list = manager.GetList();
   std::vector<std::string> afterDelete;
   std::string savedBeforeOk = "not looked at";
@@ -305,7 +305,7 @@ TEST_F(MacroDialogsTest, ClickedDeleteAndOkWriteTheUsersFile) {
 TEST_F(MacroDialogsTest, EscapeEndsTheManagerWithoutSaving) {
   CTallvexMacroStore store;
   LoadStore(store);
-  CTallvexMacroManager manager(frame_, store, MacroManagerFilter{});
+  CTallvexMacroManager manager(frame_, manager_.get(), store, MacroManagerFilter{});
   wxListCtrl* list = manager.GetList();
   int result = -1;
   manager.CallAfter([&] {
@@ -339,7 +339,7 @@ TEST_F(MacroDialogsTest, ManagerEditsTheSelectedRowAndAFilterListsOneDocument) {
   MacroManagerFilter filter;
   filter.standard = 1;
   filter.document = "850";
-  CTallvexMacroManager manager(frame_, store, filter);
+  CTallvexMacroManager manager(frame_, manager_.get(), store, filter);
   wxListCtrl* list = manager.GetList();
   ASSERT_EQ(Column(list, 2), (std::vector<std::string>{"CTT01 = count(PO1)"}));
   int runs = 0;

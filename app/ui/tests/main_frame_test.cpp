@@ -51,8 +51,8 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 namespace tarn::ui::test {
 namespace {
 
-CMainFrame* NewFrame(const MainFrameOptions& options = {}) {
-  auto* frame = new CMainFrame(options);
+CMainFrame* NewFrame(CEDIDictionaryManager* dictionaries = nullptr, const MainFrameOptions& options = {}) {
+  auto* frame = new CMainFrame(dictionaries, options);
   frame->Show();
   Pump();
   return frame;
@@ -62,7 +62,7 @@ CMainFrame* NewFrame(const MainFrameOptions& options = {}) {
 CMainFrame* NewHandOffFrame() {
   MainFrameOptions options;
   options.handOff = true;
-  return NewFrame(options);
+  return NewFrame(nullptr, options);
 }
 
 class MainFrameTest : public GuiTest {
@@ -403,6 +403,7 @@ class BoundDictionaries {
     manager_.reset();
     ResetStandardVersionLists();
   }
+  CEDIDictionaryManager* Manager() const { return manager_.get(); }
 
  private:
   std::unique_ptr<CEDIDictionaryManager> manager_;
@@ -412,7 +413,7 @@ TEST_F(MainFrameTest, DocumentWindowSplitsTreeAndSecondView) {
   BoundDictionaries dictionaries;
   WriteProfileInt("View", "DefaultView", 1);
   const std::string path = WriteFile("one.edi", Fixture("orders.x12.edi"));
-  CMainFrame* frame = NewFrame();
+  CMainFrame* frame = NewFrame(dictionaries.Manager());
   EXPECT_FALSE(frame->OpenDocumentFile(dir_ + "/missing.edi", true));
   EXPECT_EQ(frame->GetDocumentCount(), 0);
   ASSERT_TRUE(frame->OpenDocumentFile(path));
@@ -453,7 +454,7 @@ TEST_F(MainFrameTest, DefaultViewOutsideTheModesShowsTheTreeAlone) {
   BoundDictionaries dictionaries;
   WriteProfileInt("View", "DefaultView", 9);
   const std::string path = WriteFile("two.edi", Fixture("order.edifact.edi"));
-  CMainFrame* frame = NewFrame();
+  CMainFrame* frame = NewFrame(dictionaries.Manager());
   ASSERT_TRUE(frame->OpenDocumentFile(path));
   CChildFrame* child = frame->GetActiveChild();
   ASSERT_NE(child, nullptr);
@@ -689,7 +690,7 @@ TEST_F(MainFrameTest, SelectServerFromTheFileMenu) {
   int chosen = 0;
   MainFrameOptions options;
   options.serverChosen = [&chosen] { ++chosen; };
-  CMainFrame* frame = NewFrame(options);
+  CMainFrame* frame = NewFrame(nullptr, options);
   frame->SetSize(0, 0, 800, 600);
   frame->Raise();
   Pump();
@@ -719,7 +720,7 @@ TEST_F(MainFrameTest, SelectServerOpensOverTheWindowWithTheKeys) {
   int chosen = 0;
   MainFrameOptions options;
   options.serverChosen = [&chosen] { ++chosen; };
-  CMainFrame* frame = NewFrame(options);
+  CMainFrame* frame = NewFrame(nullptr, options);
   frame->SetSize(330, 240, 760, 560);
   ASSERT_TRUE(WaitFor([frame] { return PlacedOnScreen(frame); }, 300));
   Settle(10);

@@ -633,7 +633,7 @@ TEST_F(MenuKeysTest, ReportIsWrittenAfterOkWithTheClickedChoices) {
     ClickWhenShown<CDlgReport> click(wxID_OK, versionBox);
     Menu('t', 'r');  // Tools > Report...
   }
-  const ReportOptions stored = ReadReportOptions();
+  ReportOptions stored = ReadReportOptions();
   EXPECT_NE(stored.envFlags & reportflag::kEnvVersion, 0u);
   std::vector<std::string> reports;
   for (const std::string& path : WrittenReports())
@@ -641,6 +641,7 @@ TEST_F(MenuKeysTest, ReportIsWrittenAfterOkWithTheClickedChoices) {
   ASSERT_EQ(reports.size(), 1u);
   std::ifstream in(reports[0], std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  stored.tables = frame_->GetActiveDocument()->GetDictionaryManager();
   EXPECT_EQ(bytes, BuildReport(*frame_->GetActiveDocument()->GetFile(), stored));
   if (CReportViewer* viewer = FindViewer()) viewer->Close(true);
   Pump();
@@ -949,11 +950,12 @@ TEST_F(MenuKeysTest, ReportRunsAsAJobAndItsCancelLeavesNoFile) {
     Menu('t', 'r');  // Tools > Report...
   }
   EXPECT_EQ(progressShown, 1);
-  const ReportOptions stored = ReadReportOptions();
+  ReportOptions stored = ReadReportOptions();
   EXPECT_FALSE(stored.columns);
   const std::vector<std::string> reports = WrittenReports();
   ASSERT_EQ(reports.size(), 1u);
   const std::string written = ReadAll(reports[0]);
+  stored.tables = doc->GetDictionaryManager();
   EXPECT_EQ(written, BuildReport(*doc->GetFile(), stored));
   EXPECT_NE(written.find("\tGroup Type      PO\r\n"), std::string::npos) << written;
   CReportViewer* viewer = FindViewer(reports[0]);

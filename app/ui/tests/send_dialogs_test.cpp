@@ -298,7 +298,7 @@ class WindowSendTest : public GuiTest {
     // sio.log goes to the test's folder.
     if (const char* state = std::getenv("XDG_STATE_HOME")) oldState_ = state;
     setenv("XDG_STATE_HOME", dir_.c_str(), 1);
-    frame_ = new CMainFrame;
+    frame_ = new CMainFrame(manager_.get());
     frame_->Show();
     Pump();
     ASSERT_TRUE(frame_->OpenDocumentFile(WriteFile("orders.edi", Fixture("orders.x12.edi"))));

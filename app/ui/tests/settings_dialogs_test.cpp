@@ -185,7 +185,7 @@ class SettingsDialogsTest : public GuiTest {
     GuiTest::TearDown();
   }
   CMainFrame* NewFrame() {
-    frame_ = new CMainFrame;
+    frame_ = new CMainFrame(manager_.get());
     frame_->SetSize(0, 0, 1100, 760);
     frame_->Show();
     Pump();
@@ -232,7 +232,7 @@ TEST_F(SettingsDialogsTest, EverySettingRoundTripsThroughTheSheetWithItsDefault)
   }
   // Shown with the defaults, and the defaults written by OK.
   {
-    CSettingsSheet sheet(nullptr, P::Workspace, true);
+    CSettingsSheet sheet(nullptr, manager_.get(), P::Workspace, true);
     VisitAll(sheet);
     for (const Row& row : kRows) {
       SCOPED_TRACE(row.key);
@@ -253,7 +253,7 @@ TEST_F(SettingsDialogsTest, EverySettingRoundTripsThroughTheSheetWithItsDefault)
   // New values, set as the user sets them and confirmed with OK.
   std::string lastRelease;
   {
-    CSettingsSheet sheet(nullptr, P::Workspace, true);
+    CSettingsSheet sheet(nullptr, manager_.get(), P::Workspace, true);
     RunModal(sheet, [&] {
       VisitAll(sheet);
       for (const Row& row : kRows) {
@@ -294,7 +294,7 @@ TEST_F(SettingsDialogsTest, EverySettingRoundTripsThroughTheSheetWithItsDefault)
     }
   }
   // Read back: the sheet shows what was stored.
-  CSettingsSheet sheet(nullptr, P::Workspace, true);
+  CSettingsSheet sheet(nullptr, manager_.get(), P::Workspace, true);
   VisitAll(sheet);
   EXPECT_EQ(Shown(sheet.GetPage(P::Views)->FindWindow(1101)), "#405060 on #102030");
   EXPECT_EQ(Shown(sheet.GetPage(P::Tallvex)->FindWindow(1199)), "#0000FF on #A0A0A0");
@@ -306,7 +306,7 @@ TEST_F(SettingsDialogsTest, EverySettingRoundTripsThroughTheSheetWithItsDefault)
 }
 
 TEST_F(SettingsDialogsTest, EveryPageFitsItsControls) {
-  CSettingsSheet sheet(nullptr, P::Workspace, true);
+  CSettingsSheet sheet(nullptr, manager_.get(), P::Workspace, true);
   sheet.Show();
   const char* names[] = {"workspace", "views", "edi", "tallvex", "validation"};
   for (int i = 0; i < kSettingsPageCount; ++i) {
@@ -328,7 +328,7 @@ TEST_F(SettingsDialogsTest, EveryPageFitsItsControls) {
 }
 
 TEST_F(SettingsDialogsTest, CancelWritesNothingButKeepsDelimitersStoredOnLeavingTheEdiPage) {
-  CSettingsSheet sheet(nullptr, P::Edi, true);
+  CSettingsSheet sheet(nullptr, manager_.get(), P::Edi, true);
   SetShown(sheet.GetPage(P::Edi)->FindWindow(1300), "0x0d (CR)");
   SetShown(sheet.GetPage(P::Edi)->FindWindow(1076), "0");
   sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(P::Views));  // leaving the page stores the delimiters
@@ -346,7 +346,7 @@ TEST_F(SettingsDialogsTest, CancelWritesNothingButKeepsDelimitersStoredOnLeaving
 TEST_F(SettingsDialogsTest, ConflictingDelimitersKeepTheEdiPageOpen) {
   Loud loud;
   Answers answers([](wxDialog*) { return wxID_OK; });
-  CSettingsSheet sheet(nullptr, P::Edi, true);
+  CSettingsSheet sheet(nullptr, manager_.get(), P::Edi, true);
   SetShown(sheet.GetPage(P::Edi)->FindWindow(1300), "~");  // the sub-element holds ~ already
   EXPECT_FALSE(sheet.TransferDataFromWindow());
   ASSERT_EQ(answers.messages.size(), 1u);
@@ -366,7 +366,7 @@ TEST_F(SettingsDialogsTest, ConflictingDelimitersKeepTheEdiPageOpen) {
 }
 
 TEST_F(SettingsDialogsTest, WithoutAPartnerDatabaseThePromptIsHiddenAndNotStored) {
-  CSettingsSheet sheet(nullptr, P::Edi, false);
+  CSettingsSheet sheet(nullptr, manager_.get(), P::Edi, false);
   wxWindow* prompt = sheet.GetPage(P::Edi)->FindWindow(1108);
   wxWindow* button = sheet.GetPage(P::Edi)->FindWindow(1161);
   ASSERT_NE(prompt, nullptr);
@@ -379,7 +379,7 @@ TEST_F(SettingsDialogsTest, WithoutAPartnerDatabaseThePromptIsHiddenAndNotStored
 }
 
 TEST_F(SettingsDialogsTest, ClearingUseTallvexGreysThePage) {
-  CSettingsSheet sheet(nullptr, P::Tallvex, true);
+  CSettingsSheet sheet(nullptr, manager_.get(), P::Tallvex, true);
   wxWindow* page = sheet.GetPage(P::Tallvex);
   SetShown(page->FindWindow(1122), "0");
   for (int id : {1126, 1127, 1125, 1120, 1200, 1201}) EXPECT_FALSE(page->FindWindow(id)->IsEnabled()) << id;
@@ -395,7 +395,7 @@ TEST_F(SettingsDialogsTest, WorkspaceTreePlacementAppliesToTheNextDocumentWindow
   const std::string path = WriteFile("one.edi", Fixture("orders.x12.edi"));
   ASSERT_TRUE(frame_->OpenDocumentFile(path, true));
   EXPECT_FALSE(frame_->GetActiveChild()->IsTreeRight());
-  CSettingsSheet sheet(frame_, P::Workspace);
+  CSettingsSheet sheet(frame_, manager_.get(), P::Workspace);
   RunModal(sheet, [&] { SetShown(sheet.GetPage(P::Workspace)->FindWindow(1119), "1"); });
   const std::string second = WriteFile("two.edi", Fixture("orders.x12.edi"));
   ASSERT_TRUE(frame_->OpenDocumentFile(second, true));
@@ -431,15 +431,15 @@ TEST_F(SettingsDialogsTest, ViewsLineBreaksApplyToTheShownTextViewAtOnce) {
 }
 
 TEST_F(SettingsDialogsTest, EdiCodeVerificationReachesTheDictionaryManagerAtOnce) {
-  CEDIDictionaryManager::Instance()->SetVerifyCodes(1);  // as the program starts it
-  CSettingsSheet sheet(nullptr, P::Edi, true);
+  manager_->SetVerifyCodes(1);  // as the program starts it
+  CSettingsSheet sheet(nullptr, manager_.get(), P::Edi, true);
   RunModal(sheet, [&] { SetShown(sheet.GetPage(P::Edi)->FindWindow(1076), "0"); });
-  EXPECT_EQ(CEDIDictionaryManager::Instance()->GetVerifyCodes(), 0);
+  EXPECT_EQ(manager_->GetVerifyCodes(), 0);
 }
 
 TEST_F(SettingsDialogsTest, TallvexSwitchTurnsTheMacrosOff) {
   ASSERT_EQ(IsTallvexEnabled(), 1);
-  CSettingsSheet sheet(nullptr, P::Tallvex);
+  CSettingsSheet sheet(nullptr, manager_.get(), P::Tallvex);
   RunModal(sheet, [&] { SetShown(sheet.GetPage(P::Tallvex)->FindWindow(1122), "0"); });
   EXPECT_EQ(IsTallvexEnabled(), 0);
 }
@@ -447,7 +447,7 @@ TEST_F(SettingsDialogsTest, TallvexSwitchTurnsTheMacrosOff) {
 TEST_F(SettingsDialogsTest, ValidationCredentialsAreStoredScrambled) {
   WriteProfileString("Validation", "Pass", "old plain");
   WriteProfileInt("Validation", "Level", 9);
-  CSettingsSheet sheet(nullptr, P::Validation);
+  CSettingsSheet sheet(nullptr, manager_.get(), P::Validation);
   wxWindow* page = sheet.GetPage(P::Validation);
   EXPECT_EQ(Shown(page->FindWindow(1101)), "old plain");
   EXPECT_EQ(Shown(page->FindWindow(1112)), "2");
@@ -465,7 +465,7 @@ TEST_F(SettingsDialogsTest, OptionsWriteTheirValuesOnly) {
   WriteProfileInt("EDI", "DefaultStandard", 3);
   WriteProfileInt("View", "DefaultView", 4);
   WriteProfileInt("View", "DefaultLevel", 3);
-  COptionsDlg dlg(nullptr, false);
+  COptionsDlg dlg(nullptr, manager_.get(), false);
   EXPECT_EQ(Shown(dlg.FindWindow(1019)), "2");  // "ANA TRADACOMS" for standard 3
   EXPECT_EQ(Shown(dlg.FindWindow(1069)), "-1");  // no XML entry
   EXPECT_FALSE(dlg.FindWindow(1108)->IsShown());

@@ -78,7 +78,7 @@ class StartConnectionTest : public GuiTest {
     ASSERT_EQ(app_->StartCore(1, args), RunKind::Interactive);
     app_->GetServerConnection().SetResolve(std::string(kServer) + ":" + std::to_string(port) + ":127.0.0.1");
     InstallConnectionDialogs(*app_);
-    frame_ = new CMainFrame;
+    frame_ = new CMainFrame(app_->GetDictionaryManager());
     frame_->SetSize(0, 0, 900, 600);
     frame_->Show();
     Pump();
@@ -151,7 +151,7 @@ TEST_F(StartConnectionTest, TheWaitShownAsTheWindowComesUpIsOnTopWithTheKeys) {
   ASSERT_EQ(app_->StartCore(1, args), RunKind::Interactive);
   app_->GetServerConnection().SetResolve(std::string(kServer) + ":" + std::to_string(silent.Port()) + ":127.0.0.1");
   InstallConnectionDialogs(*app_);
-  frame_ = new CMainFrame;
+  frame_ = new CMainFrame(app_->GetDictionaryManager());
   frame_->SetSize(120, 90, 900, 600);
   frame_->Show();
   auto progress = [] { return ShownDialog<CJobProgressDialog>(); };

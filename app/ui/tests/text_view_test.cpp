@@ -48,7 +48,7 @@ class TextViewTest : public GuiTest {
   CChildFrame* Open(const std::string& bytes, int mode) {
     WriteProfileInt("View", "DefaultView", mode);
     if (!m_frame) {
-      m_frame = new CMainFrame;
+      m_frame = new CMainFrame(nullptr);
       m_frame->SetSize(1000, 700);
       m_frame->Show();
       Pump();

@@ -364,7 +364,7 @@ class ReportDialogTest : public ToolDialogTest {
 };
 
 TEST_F(ReportDialogTest, LayoutDecidesWhichBoxesCanBeChosen) {
-  CDlgReport dlg(frame_, file_, [](const std::string&) {});
+  CDlgReport dlg(frame_, file_, nullptr, [](const std::string&) {});
   EXPECT_TRUE(dlg.GetColumns()->GetValue());
   EXPECT_TRUE(dlg.GetBox(0, reportflag::kEnvControl)->GetValue());
   EXPECT_FALSE(dlg.GetBox(0, reportflag::kEnvVersion)->GetValue());
@@ -384,7 +384,7 @@ TEST_F(ReportDialogTest, LayoutDecidesWhichBoxesCanBeChosen) {
 TEST_F(ReportDialogTest, OkWritesAndOpensTheReportAndCancelStoresTheChoices) {
   std::string opened;
   {
-    CDlgReport dlg(frame_, file_, [&](const std::string& path) { opened = path; });
+    CDlgReport dlg(frame_, file_, nullptr, [&](const std::string& path) { opened = path; });
     dlg.GetBox(0, reportflag::kEnvControl)->SetValue(false);
     dlg.GetBox(2, reportflag::kTxnSegments)->SetValue(false);
     wxTheApp->CallAfter([&dlg] { Click(dlg.FindWindow(wxID_OK)); });
@@ -405,7 +405,7 @@ TEST_F(ReportDialogTest, OkWritesAndOpensTheReportAndCancelStoresTheChoices) {
 
   opened.clear();
   {
-    CDlgReport dlg(frame_, file_, [&](const std::string& path) { opened = path; });
+    CDlgReport dlg(frame_, file_, nullptr, [&](const std::string& path) { opened = path; });
     EXPECT_FALSE(dlg.GetBox(0, reportflag::kEnvControl)->GetValue());
     dlg.GetHierarchical()->SetValue(true);
     dlg.GetBox(0, reportflag::kEnvVersion)->SetValue(true);
@@ -431,7 +431,7 @@ std::string MessageOf(wxWindow* window) {
 TEST_F(ReportDialogTest, LongReportSaysWhatItDoesAndStopsAtCancel) {
   Loud loud;  // the progress dialog shows only where a person may see it
   std::string opened;
-  CDlgReport dlg(frame_, file_, [&](const std::string& path) { opened = path; });
+  CDlgReport dlg(frame_, file_, nullptr, [&](const std::string& path) { opened = path; });
   std::atomic<bool> started{false};
   dlg.SetWriter([&](const CEDIFile&, const ReportOptions&, std::time_t, std::string&, std::string&,
                     const JobProgress& progress, const std::atomic<bool>& cancel) {

@@ -491,11 +491,12 @@ TEST_F(ToolsTrialTest, ReportFromTheMenuWritesTheHierarchicalReport) {
                                               ClickOn([&] { return dialog->FindWindow(wxID_OK); }),
                                               {Until([] { return !ShownDialog<CDlgReport>(); })}})));
   EXPECT_TRUE(groupsEnabled);
-  const ReportOptions stored = ReadReportOptions();
+  ReportOptions stored = ReadReportOptions();
   EXPECT_FALSE(stored.columns);
   const std::vector<fs::path> files = ReportFiles(dir_);
   ASSERT_EQ(files.size(), 1u);
   const std::string report = ReadAll(files[0]);
+  stored.tables = manager_.get();
   EXPECT_EQ(report, BuildReport(*File(), stored));
   EXPECT_NE(report.find("Control Number  810000263\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("Sender          16:102096559TEST  "), std::string::npos);

@@ -33,11 +33,11 @@ class TreeViewTest : public GuiTest {
 
   CChildFrame* Open(std::unique_ptr<CEDIFile> file, const std::string& name = "model.edi") {
     if (!frame_) {
-      frame_ = new CMainFrame;
+      frame_ = new CMainFrame(nullptr);
       frame_->Show();
       Pump();
     }
-    auto doc = std::make_unique<CVeltraDoc>();
+    auto doc = std::make_unique<CVeltraDoc>(nullptr);
     doc->SetPathName(dir_ + "/" + name);
     doc->SetFile(std::move(file));
     CChildFrame* child = frame_->OpenDocument(std::move(doc));
@@ -174,7 +174,7 @@ TEST_F(TreeViewTest, GroupsOfALargeFileGetTheirItemsWhenOpened) {
     size_t i = 0;
     for (wxTreeItemId t = tree->GetFirstChild(groupItems[1], cookie); t.IsOk(); t = tree->GetNextChild(groupItems[1], cookie), ++i) {
       ASSERT_EQ(tree->GetItemObject(t), second[i]) << i;
-      EXPECT_EQ(tree->GetItemText(t).ToStdString(), NodeLabel(*second[i])) << i;
+      EXPECT_EQ(tree->GetItemText(t).ToStdString(), NodeLabel(nullptr, *second[i])) << i;
     }
     EXPECT_EQ(tree->GetChildrenCount(groupItems[0], false), 0u);
     EXPECT_EQ(tree->GetChildrenCount(groupItems[2], false), 0u);

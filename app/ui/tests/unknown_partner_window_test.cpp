@@ -267,7 +267,7 @@ TEST_F(UnknownPartnerWindowTest, QuestionAskedAsTheWindowComesUpIsOnTopWithTheKe
   ASSERT_TRUE(manager.Runs()) << "stacking is a window manager's: openbox did not start";
   WriteProfileInt("EDI", "UnknownPartnerPrompting", 1);
   CloseFrame(frame_);
-  frame_ = new CMainFrame;
+  frame_ = new CMainFrame(manager_.get());
   frame_->SetSize(160, 110, 900, 640);
   frame_->Show();
   DialogDeadline deadline(stage_);

@@ -45,7 +45,7 @@ class UserMessagesTest : public DocumentWindowTest {
   }
   // Asks for the display of an 850 from sender ZZ/SENDER through the script data/t.vbs.
   void LookupForSender() {
-    CScriptRenderer renderer;
+    CScriptRenderer renderer(manager_.get());
     ASSERT_TRUE(renderer.LoadScript(dir_ + "/data/t.vbs"));
     testing::MemoryStream page;
     renderer.AddNamedItem("document", page.GetDispatch());

@@ -68,10 +68,10 @@ class ValidationWindow : public GuiTest {
     txn->AddSegment("BEG");
     txn->AddSegment("REF");
     txn->AddSegment("PO1");
-    frame_ = new CMainFrame;
+    frame_ = new CMainFrame(nullptr);
     frame_->Show();
     Pump();
-    auto doc = std::make_unique<CVeltraDoc>();
+    auto doc = std::make_unique<CVeltraDoc>(nullptr);
     doc->SetPathName(dir_ + "/orders.edi");
     doc->SetFile(std::move(file));
     CChildFrame* child = frame_->OpenDocument(std::move(doc));

@@ -42,7 +42,7 @@ class WindowCommandsTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    frame_ = new CMainFrame;
+    frame_ = new CMainFrame(nullptr);
     frame_->Show();
     Pump();
     commands_ = frame_->GetCommands();
@@ -497,7 +497,7 @@ TEST_F(WindowCommandsTest, StartWaitsTwoSecondsWithTheSplash) {
     WriteProfileInt("EDI", "DisableSplash", disabled ? 1 : 0);
     CSplashWnd::EnableSplashScreen(true);
     const auto start = std::chrono::steady_clock::now();
-    auto* frame = new CMainFrame;
+    auto* frame = new CMainFrame(nullptr);
     const auto made = std::chrono::steady_clock::now() - start;
     CSplashWnd* splash = CSplashWnd::GetShown();
     if (disabled) {
