@@ -48,18 +48,18 @@ int RunErrorsBench(int argc, char** argv) {
   }
   const long before = file.GetErrorCount();
   const long findings = MarkSegments(file, every) + before;
-  tarn::CErrorRows rows;
+  tarn::CErrorRows rows(nullptr);
   const double start = NowSeconds();
   const std::clock_t cpuStart = std::clock();
-  tarn::CErrorReport lines(rows, false);
+  tarn::CErrorReport lines(rows, nullptr, false);
   lines.Build(&file);
   const double filled = NowSeconds() - start;
   const double filledCpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   // Print's report, made only when Print is pressed.
   const double printStart = NowSeconds();
   tarn::CNoErrorLines noLines;
-  tarn::CErrorReport report(noLines);
-  const std::string page = tarn::CErrorReport::Page(report.Build(&file), {});
+  tarn::CErrorReport report(noLines, nullptr);
+  const std::string page = tarn::CErrorReport::Page(nullptr, report.Build(&file), {});
   const double printed = NowSeconds() - printStart;
   std::printf("findings: %ld, rows: %d, report %.0f MB\n", findings, rows.Size(),
               static_cast<double>(page.size()) / (1024.0 * 1024.0));
@@ -67,9 +67,9 @@ int RunErrorsBench(int argc, char** argv) {
               static_cast<double>(findings) / 1e6);
   std::printf("print report: %.2f s, peak %.0f MB\n", printed, PeakMemoryMB());
   // A part at a time.
-  tarn::CErrorRows sliced;
+  tarn::CErrorRows sliced(nullptr);
   const double slicedStart = NowSeconds();
-  tarn::CErrorReport parts(sliced, false);
+  tarn::CErrorReport parts(sliced, nullptr, false);
   double first = 0;
   int partsMade = 0;
   int firstRows = 0;

@@ -39,7 +39,7 @@ int RunFindBench(int argc, char** argv) {
   CEDIFile file;
   if (!Load(argv[1], file)) return 1;
   const double start = NowSeconds();
-  tarn::CTransactionSearch search(file, tarn::CTextMatcher(argv[2], {}));
+  tarn::CTransactionSearch search(file, nullptr, tarn::CTextMatcher(argv[2], {}));
   std::vector<tarn::SearchResultRow> hits;
   double first = -1, longest = 0;
   int steps = 0;

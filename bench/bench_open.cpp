@@ -23,7 +23,7 @@ int RunOpenBench(int argc, char** argv) {
     std::fprintf(stderr, "usage: tarnix-bench open FILE\n");
     return 2;
   }
-  StartDictionaryManager(nullptr, 0);
+  CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   tarn::ParsedFile parsed;
   std::atomic<bool> cancel{false};
   double start = NowSeconds();
@@ -31,7 +31,7 @@ int RunOpenBench(int argc, char** argv) {
   std::clock_t parseCpu = 0;
   int reports = 0;
   const std::clock_t cpuStart = std::clock();
-  tarn::ReadParseAndBind(argv[1], parsed, [&](int percent) {
+  tarn::ReadParseAndBind(manager, argv[1], parsed, [&](int percent) {
     ++reports;
     if (percent >= 70 && parseDone == 0) {
       parseDone = NowSeconds();
@@ -56,7 +56,7 @@ int RunOpenBench(int argc, char** argv) {
   // Cancelled at half way.
   double cancelledAt = 0;
   start = NowSeconds();
-  tarn::ReadParseAndBind(argv[1], parsed, [&](int percent) {
+  tarn::ReadParseAndBind(manager, argv[1], parsed, [&](int percent) {
     if (percent >= 35 && cancelledAt == 0) {
       cancelledAt = NowSeconds();
       cancel.store(true);
@@ -70,7 +70,7 @@ int RunOpenBench(int argc, char** argv) {
   const tarn::DeferBinding defer{tarn::CVeltraDoc::kDeferBindingOver, tarn::CVeltraDoc::kDeferInterchangeUpTo};
   start = NowSeconds();
   const std::clock_t cpuBeforeTree = std::clock();
-  tarn::ReadParseAndBind(argv[1], parsed, [](int) {}, cancel, true, true, defer);
+  tarn::ReadParseAndBind(manager, argv[1], parsed, [](int) {}, cancel, true, true, defer);
   const double shown = NowSeconds();
   const double cpuToTree = static_cast<double>(std::clock() - cpuBeforeTree) / CLOCKS_PER_SEC;
   const std::size_t left = parsed.deferred.Total();

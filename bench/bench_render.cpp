@@ -60,7 +60,7 @@ int RunRenderBench(int argc, char** argv) {
         NullStream page;
         const double start = NowSeconds();
         {
-          CScriptRenderer renderer;
+          CScriptRenderer renderer(&manager);
           PartnerDisplayFields partner;
           RenderHtml(page, renderer, 'T', env, group, txn, partner, false, true, true);
           FinishHtmlPage(page, renderer);

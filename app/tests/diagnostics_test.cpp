@@ -20,8 +20,8 @@ class Diagnostics : public RegistrySandbox {
     RegistrySandbox::SetUp();
     log_.SetClock([](bool wide) { return wide ? std::string("2026-12-14 01:02:03") : std::string("01:02:03"); });
     log_.SetFilterLevel(ReadDiagnosticLevel());
-    ownedA_ = std::make_unique<CVeltraDoc>();
-    ownedB_ = std::make_unique<CVeltraDoc>();
+    ownedA_ = std::make_unique<CVeltraDoc>(nullptr);
+    ownedB_ = std::make_unique<CVeltraDoc>(nullptr);
     docA_ = ownedA_.get();
     docB_ = ownedB_.get();
   }
