@@ -309,10 +309,15 @@ class DocumentWindowTest : public GuiTest {
     GuiTest::TearDown();
   }
   // Puts the dictionaries the program ships in place of the tests' own, as the user has them.
+  // A frame keeps the manager it was made with, so a frame shown before is made again, at its
+  // size, over the new manager (it would hold the old one after it is gone).
   void UseShippedDictionaries() {
+    const wxSize shownAt = frame_ ? frame_->GetSize() : wxSize();
+    CloseWindows();
     manager_.reset();
     ResetStandardVersionLists();
     StartManager(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+    if (shownAt != wxSize()) ShowFrame(shownAt.x, shownAt.y);
   }
   // Makes and shows the main frame.
   CMainFrame* ShowFrame(int width = 1000, int height = 700) {
