@@ -1246,10 +1246,11 @@ std::string CEDITreeView::CreateAcknowledgment() {
     return {};
   }
   const std::string name = ack.name.empty() ? std::string(viewtext::kAckFileName) : ack.name;
-  // The file goes into the program's private temporary folder, beside its other files.
-  std::string probe;
-  if (!MakeTempFilePath(probe, "edi", false)) return {};
-  const std::string path = (std::filesystem::path(probe).parent_path() / name).string();
+  // The file goes into this process's own temporary folder: the reply keeps its name, and
+  // another window making a reply of the same name at the same time writes a file of its own.
+  const std::string folder = GetProcessTempFolder();
+  if (folder.empty()) return {};
+  const std::string path = (std::filesystem::path(folder) / name).string();
   if (!WriteFileReplacing(path, ack.bytes)) return {};
   // The acknowledgement opens in a document window of its own, beside this one.
   if (!IsQuiet() && frame_) frame_->OpenResultFile(path);

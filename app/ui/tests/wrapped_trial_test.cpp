@@ -20,6 +20,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "common/app_globals.h"
 #include "app/mime_wrap.h"
 #include "app/send_settings.h"
 #include "app/settings.h"
@@ -414,6 +415,9 @@ TEST_F(WrappedTrialTest, AcknowledgementMadeInTheTreeIsTheBatchJobs) {
     CChildFrame* reply = frame_->GetActiveChild();
     ASSERT_NE(reply, child);
     const std::string made = ReadAll(reply->GetDocument()->GetPathName());
+    // In this process's own folder: another window's reply of the same name is another file.
+    EXPECT_EQ(reply->GetDocument()->GetPathName().rfind(GetProcessTempFolder(), 0), 0u)
+        << reply->GetDocument()->GetPathName();
     EXPECT_NE(made.find(text), std::string::npos) << made;
     Shot(std::string("wrapped-ack-") + name);
     std::ofstream(store, std::ios::binary | std::ios::trunc) << storeBefore;
