@@ -1,6 +1,6 @@
 #pragma once
 // A tree control's item named by code without windows: the number the window's item id stands
-// for. Only the tree that made the item turns the key back into one (common/ui/our_tree.h).
+// for. The window turns it back into the item (common/ui/tree_item_ids.h).
 #include <cstdint>
 
 namespace tarn {

@@ -101,17 +101,6 @@ const char kOrderB[] =
     "GE*1*302~\n"
     "IEA*1*000000302~\n";
 
-// The screen point of a property row's value cell.
-wxPoint ValueCell(CHalvernPropertyGridControl* grid, const std::string& category, const std::string& caption) {
-  wxPropertyGrid* pg = grid->GetGrid();
-  wxPGProperty* p = grid->FindRowProperty(category, caption);
-  if (!p) return {};
-  pg->EnsureVisible(p);
-  const wxRect rect = pg->GetPropertyRect(p, p);
-  const wxPoint at = pg->CalcScrolledPosition(wxPoint(pg->GetSplitterPosition() + 30, rect.y + rect.height / 2));
-  return pg->GetPanel()->ClientToScreen(at);
-}
-
 // The screen point in the middle of a document's tab; (-1, -1) when its tab is not shown.
 wxPoint TabCentre(wxAuiNotebook* tabs, wxWindow* page) {
   for (wxWindow* child : tabs->GetChildren()) {
@@ -279,7 +268,7 @@ TEST_F(DialogTrialTest, GroupVersionClearedWithTheKeysKeepsTheSheetOpen) {
     EXPECT_TRUE(RunScript(Steps({
         KeyPress(WXK_RETURN, wxMOD_ALT),
         {Until([grid] { return grid() && grid()->IsShownOnScreen(); }), Pause(4),
-         Do([sim, grid] { sim->MouseMove(ValueCell(grid(), "General", "Version")); }), Pause(3),
+         Do([sim, grid] { sim->MouseMove(ValueCellOnScreen(grid(), "General", "Version")); }), Pause(3),
          Until([] { return ClickDue(); }), Do([sim] { Click(*sim, false); }), Pause(6)},
         KeyPress('A', wxMOD_CONTROL),
         KeyPress(WXK_BACK),

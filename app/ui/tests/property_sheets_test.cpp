@@ -203,13 +203,7 @@ std::vector<InputScript::Step> ClickValue(CHalvernPropertyGridControl* grid, con
           }),
           Pause(2),
           Do([sim, grid, category, caption] {
-            wxPropertyGrid* pg = grid->GetGrid();
-            wxPGProperty* p = grid->FindRowProperty(category, caption);
-            if (!p) return;
-            const wxRect rect = pg->GetPropertyRect(p, p);
-            const wxPoint at =
-                pg->CalcScrolledPosition(wxPoint(pg->GetSplitterPosition() + 30, rect.y + rect.height / 2));
-            sim->MouseMove(pg->GetPanel()->ClientToScreen(at));
+            if (grid->FindRowProperty(category, caption)) sim->MouseMove(ValueCellOnScreen(grid, category, caption));
           }),
           Pause(3), Until([] { return ClickDue(); }), Do([sim] { Click(*sim, false); }), Pause(6)};
 }

@@ -174,13 +174,7 @@ CHalvernPropertyGridControl* ShownGrid() {
 
 // The screen point of a row's value cell.
 wxPoint ValueCell(CHalvernPropertyGridControl* grid, const Row& row) {
-  wxPropertyGrid* pg = grid->GetGrid();
-  wxPGProperty* p = grid->FindRowProperty(row.category, row.caption);
-  if (!p) return {};
-  pg->EnsureVisible(p);
-  const wxRect rect = pg->GetPropertyRect(p, p);
-  const wxPoint at = pg->CalcScrolledPosition(wxPoint(pg->GetSplitterPosition() + 30, rect.y + rect.height / 2));
-  return pg->GetPanel()->ClientToScreen(at);
+  return ValueCellOnScreen(grid, row.category, row.caption);
 }
 
 class PropertyTrialTest : public TrialWindowTest {

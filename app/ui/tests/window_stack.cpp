@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include "app/ui/tests/display_state.h"
+#include "tools/ui/property_grid_control.h"
 // (Last: the X headers define names such as None and Status as macros.)
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
@@ -239,6 +240,16 @@ wxRect ProgramWindowFrame(const std::vector<std::string>& args, const std::strin
   wxRect placed;
   WhileProgramWindowShown(args, title, [&placed](unsigned long, const wxRect& framed) { placed = framed; });
   return placed;
+}
+
+wxPoint ValueCellOnScreen(CHalvernPropertyGridControl* grid, const std::string& category, const std::string& caption) {
+  wxPropertyGrid* pg = grid->GetGrid();
+  wxPGProperty* p = grid->FindRowProperty(category, caption);
+  if (!p) return {};
+  pg->EnsureVisible(p);
+  const wxRect rect = pg->GetPropertyRect(p, p);
+  const wxPoint at = pg->CalcScrolledPosition(wxPoint(pg->GetSplitterPosition() + 30, rect.y + rect.height / 2));
+  return pg->GetPanel()->ClientToScreen(at);
 }
 
 }  // namespace tarn::ui::test

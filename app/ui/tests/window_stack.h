@@ -12,7 +12,15 @@
 class wxTopLevelWindow;
 class wxWindow;
 
+namespace tarn::ui {
+class CHalvernPropertyGridControl;
+}
+
 namespace tarn::ui::test {
+
+// The screen point of a property row's value cell, the row scrolled into view first; (0, 0)
+// when the grid has no such row.
+wxPoint ValueCellOnScreen(CHalvernPropertyGridControl* grid, const std::string& category, const std::string& caption);
 
 // A window manager beside the test while it lives: the one that runs already, or openbox started
 // for the test and ended with it (its name taken off the root window), so that the tests after it
