@@ -71,12 +71,15 @@ class ScriptedServer {
   }
 
  private:
+  // Waits for bytes or a connection; asked to stop, it still takes what the client has already
+  // sent (the client does not wait for the reply to QUIT, so QUIT may arrive after Stop()).
   bool Readable(int fd) {
-    while (!stop_) {
+    for (;;) {
+      const bool stopping = stop_;
       pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0) return true;
+      if (::poll(&p, 1, stopping ? 0 : 50) > 0) return true;
+      if (stopping) return false;
     }
-    return false;
   }
   void Send(int fd, const std::string& reply) {
     std::istringstream pieces(reply);
