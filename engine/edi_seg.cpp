@@ -457,6 +457,12 @@ void CEDISeg::DropExtra() {
   if (dying) dying.mapped().DropRare();
 }
 
+std::size_t CEDISeg::ExtrasHeld() {
+  ExtraTable& table = Extras();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  return table.items.size();
+}
+
 CEDIMessageList& CEDISeg::Messages() { return MakeExtra().messages; }
 
 const CEDIMessageList& CEDISeg::Messages() const {
@@ -464,7 +470,7 @@ const CEDIMessageList& CEDISeg::Messages() const {
   return extra ? extra->messages : NoMessages();
 }
 
-int CEDISeg::GetErrorCount() const { return Messages().GetErrorCount(); }
+int CEDISeg::ErrorCountOfExtra() const { return Messages().GetErrorCount(); }
 
 int CEDISeg::GetFlaggedCount() const { return Messages().GetFlaggedCount(); }
 
@@ -2202,6 +2208,7 @@ void CEDISegPool::FreeAll() {
     CEDISeg* end = made ? made : records + block->capacity;
     made = nullptr;
     for (CEDISeg* r = records; r != end; ++r) {
+      if (r->DiesWithItsBlock()) continue;  // nothing of it lives outside the block and the pool's bytes
       r->m_inUse = 0;  // its bytes die with the pool
       r->~CEDISeg();
     }

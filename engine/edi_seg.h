@@ -101,7 +101,8 @@ class CEDISeg {
   // segment without messages reads an empty list.
   CEDIMessageList& Messages();
   const CEDIMessageList& Messages() const;
-  int GetErrorCount() const;
+  // A record with no out-of-line parts holds no findings: answered without a look-up.
+  int GetErrorCount() const { return m_hasExtra ? ErrorCountOfExtra() : 0; }
   int GetFlaggedCount() const;
   void ClearMessages();
   CEDIParseObject* GetParent() const { return m_parent.Get(); }
@@ -331,6 +332,14 @@ class CEDISeg {
   static std::uint16_t BindingNumber(std::uint64_t pair);
   Extra* FindExtra() const;
   Extra& MakeExtra();
+  int ErrorCountOfExtra() const;
+  // True when destroying the record would change nothing outside its own bytes: no definition or
+  // row bound, no out-of-line parts, no values of its own on the heap, no link or values kept in
+  // the far table. The pool frees such records with their block, without destroying each.
+  bool DiesWithItsBlock() const {
+    return !(m_hasExtra | m_heapBytes) && m_binding == 0 && !m_next.IsFar() && !m_prev.IsFar() &&
+           !m_parent.IsFar() && DataDistance() != kFarData;
+  }
   void DropExtra();
   void ForgetSeparatorBeforeLineEnd();
   void OwnValuesNow();  // OwnValues for values narrow or kept in the input
@@ -485,6 +494,8 @@ class CEDISeg {
   static constexpr std::uint16_t kBindingOutOfLine = static_cast<std::uint16_t>(kBindingNumbers - 1);
   // The binding numbers given so far, 0 (no definition, no row) included (for tests).
   static int BindingNumbersGiven();
+  // Records holding out-of-line parts (messages, binary flags, a binding) now (for tests).
+  static std::size_t ExtrasHeld();
 
  private:
   static std::atomic<std::uint64_t> s_bindings[kBindingNumbers];

@@ -15,6 +15,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
+#include "engine/edi_near_link.h"
 #include "engine/edi_seg.h"
 #include "test_util.h"
 
@@ -484,6 +485,43 @@ TEST(SegPool, RecordsAreMadeAsTheyAreHandedOut) {
   EXPECT_EQ(again->GetElementCount(), 0);
   pool.FreeAll();  // destroys the made records only
   EXPECT_TRUE(pool.BlockSizes().empty());
+}
+
+// Freeing a pool frees most records with their blocks, without destroying each; a record that
+// holds something outside them (findings, binary flags, a link or a parent far away, values of
+// its own) still lets go of it. Each case: one such record among plain ones, in the first block or a later one.
+TEST(SegPool, FreeAllLetsGoOfWhatRecordsHoldOutsideTheirBlocks) {
+  struct Case {
+    const char* what;
+    int at;  // which of the records holds it
+    void (*give)(CEDISeg& seg, CEDISeg& farAway, CEDIEnv& farParent);
+  };
+  const Case cases[] = {
+      {"findings", 2, [](CEDISeg& s, CEDISeg&, CEDIEnv&) { s.Messages().AddErrorF(EDICode::kParse, "%s", "bad"); }},
+      {"binary flags", 40, [](CEDISeg& s, CEDISeg&, CEDIEnv&) { s.SetBinaryFlag(1, 7); }},
+      {"next link far away", 3, [](CEDISeg& s, CEDISeg& far, CEDIEnv&) { s.SetNext(&far); }},
+      {"previous link far away", 70, [](CEDISeg& s, CEDISeg& far, CEDIEnv&) { s.SetPrev(&far); }},
+      {"parent far away", 5, [](CEDISeg& s, CEDISeg&, CEDIEnv& env) { s.SetParent(&env); }},
+      // Values of a record without a parent are its own, on the heap: the leak check sees them.
+      {"values of its own", 9, [](CEDISeg& s, CEDISeg&, CEDIEnv&) { s.SetElement(0, "kept on the heap"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t farBefore = EDINearLinks::FarCount();
+    const std::size_t extrasBefore = CEDISeg::ExtrasHeld();
+    CEDISeg farAway("REF");
+    CEDIEnv farParent;
+    {
+      CEDISegPool pool;
+      for (int i = 0; i < 100; ++i) {  // several blocks
+        CEDISeg* seg = pool.Allocate("N1");  // no parent, no values: nothing outside the block
+        if (i == c.at) c.give(*seg, farAway, farParent);
+      }
+      pool.FreeAll();
+      EXPECT_EQ(CEDISeg::ExtrasHeld(), extrasBefore);
+      EXPECT_EQ(EDINearLinks::FarCount(), farBefore);
+    }
+  }
 }
 
 TEST(SegPool, TrimKeepsRecordsAndBytesAndGrowsAgain) {
