@@ -251,6 +251,17 @@ void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& v
   m_properties.SetSorted(sorted.data(), sorted.size());
 }
 
+void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& values, bool repeats) {
+  // The repeat support beside the fields ("X12RepeatSupport" sorts before them all: set alone, it
+  // would move every one).
+  static const EDISortedKeys<kISAFieldCount + 1> keys(
+      [](std::size_t i) { return i < kISAFieldCount ? kISAFields[i].key : kX12RepeatSupport; });
+  const std::string_view repeatSupport = repeats ? "1" : "0";
+  const auto sorted = keys.With([&](std::size_t i) { return i < kISAFieldCount ? values[i] : repeatSupport; });
+  m_properties.SetSorted(sorted.data(), sorted.size());
+  if (m_delimiters) m_delimiters->x12Repeats = repeats ? 1 : 0;  // as SetProperty sets it for an interchange
+}
+
 int CEDIEnv::ParseISA(CFileStream& stream) {
   // Every field is set below once the header reads whole; each way out before that empties the
   // fields not reached (setting them all empty first cost a property step each).
@@ -303,7 +314,9 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
     }
   }
   const ISAValues fields = ISAFieldsBefore(header, std::size(kISAFields));
-  SetISAFields(fields);
+  const bool version402 = FromVersion402(fields[11]);
+  const char isa11 = header[82];
+  SetISAFields(fields, version402 && !IsAsciiLetterOrDigit(static_cast<unsigned char>(isa11)));
   // The values as stored: ISA09 the date, ISA10 the time, ISA11 the standard (the repeat
   // separator from 00402 on), ISA12 the version, ISA13 the control number.
   const std::string control(fields[12]);
@@ -313,10 +326,6 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   const std::string time(fields[9]);
   if (!IsValidTime(time)) m_messages.AddErrorF(EDICode::kInvalidTime, kInvalidTime, time.c_str());
 
-  const bool version402 = FromVersion402(fields[11]);
-  const char isa11 = header[82];
-  SetProperty(kX12RepeatSupport,
-              version402 && !IsAsciiLetterOrDigit(static_cast<unsigned char>(isa11)) ? "1" : "0");
   const std::string_view standard = fields[10];
   d.repetition = standard.empty() ? 0 : standard[0];
   CheckConflicts(*this, kISAConflicts, version402);

@@ -482,6 +482,10 @@ class CEDIParseObject : public CEDISimpleParseObject {
   EDIPropertyText GetPropertyText(std::string_view key) const;
   // Stores a value; the six delimiter keys write the delimiter record instead.
   virtual void SetProperty(std::string_view key, std::string_view value);
+  // Stores several values of an interchange or a group as SetProperty one by one would, for keys
+  // of the map alone (none of the delimiter keys, nor "X12RepeatSupport"): `sorted` as
+  // EDIProperties::SetSorted takes it. (A transaction keeps some keys in fields of its own.)
+  void SetMapProperties(const EDIKeyValue* sorted, std::size_t count) { m_properties.SetSorted(sorted, count); }
   // Every key held in the map, in key order (a transaction answers a few keys from fields of its own).
   const EDIPropertyMap& GetPropertyMap() const { return m_properties.Map(); }
   // Takes the other object's property map when it holds the same keys and
