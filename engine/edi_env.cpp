@@ -19,19 +19,23 @@
 CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr) {
   SetDelimiters(&m_delimiterRecord);
   m_delimiterRecord.segPool = &m_segPool;
-  m_standard = 0;  // none yet: the standard below writes its defaults
+  // An X12 interchange (SetStandard's defaults for it).
+  m_standard = EDIStandard::X12;
+  m_delimiterRecord.SetStandardDefaults(EDIStandard::X12);
+  m_delimiterRecord.decimal = '.';
   // Room for the keys the header sets: the map is not grown key by key.
   m_properties.Reserve(kHeaderKeys);
-  SetStandard(EDIStandard::X12);
-  // None of these keys is a delimiter's: they go to the map directly.
-  m_properties.Set(EDIKey::kDate, EDIClock::Format("%y%m%d"));
-  m_properties.Set(EDIKey::kTime, EDIClock::Format("%H%M"));
+  const std::string date = EDIClock::Format("%y%m%d");
+  const std::string time = EDIClock::Format("%H%M");
   std::string control = std::to_string(static_cast<long long>(EDIClock::Now()));
   if (control.size() > 9) control.erase(0, control.size() - 9);
-  m_properties.Set(EDIKey::kControl, control);
-  m_properties.Set(EDIKey::kTest, "P");
-  m_properties.Set(EDIKey::kAck, "0");
-  m_properties.Set(EDIKey::kEnvelope, "ISA");
+  // None of these keys is a delimiter's: they go to the map directly.
+  static constexpr const char* kDefaultKeys[] = {EDIKey::kStandard, EDIKey::kVersion, EDIKey::kDate, EDIKey::kTime,
+                                                 EDIKey::kControl,  EDIKey::kTest,    EDIKey::kAck,  EDIKey::kEnvelope};
+  const std::string_view values[] = {"U", "00307", date, time, control, "P", "0", "ISA"};
+  static const EDISortedKeys<std::size(kDefaultKeys)> keys([](std::size_t i) { return kDefaultKeys[i]; });
+  const auto sorted = keys.With([&](std::size_t i) { return values[i]; });
+  m_properties.SetSorted(sorted.data(), sorted.size());
 }
 
 CEDIEnv::~CEDIEnv() {

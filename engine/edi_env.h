@@ -4,6 +4,7 @@
 // body of a GEIS or private-file envelope. The header readers live in
 // edi_headers.cpp; the parse driver, body parser, writers and copies beside.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -310,6 +311,12 @@ class CEDIEnv : public CEDIParseObject {
   void SetTrailerEnd(TrailerEnd end) {
     m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kTrailerEndBits) | (end << kTrailerEndShift));
   }
+
+  // The ISA's fields, ISA01 to ISA15, stored at once (values in the order of the fields); with
+  // the repeat support a header read whole sets ("X12RepeatSupport" 1 or 0).
+  static constexpr std::size_t kISAFieldCount = 15;
+  void SetISAFields(const std::array<std::string_view, kISAFieldCount>& values);
+  void SetISAFields(const std::array<std::string_view, kISAFieldCount>& values, bool repeats);
 
   // The keys an X12 interchange holds once its ISA is read (a UNB's 21 grow the map once).
   static constexpr std::size_t kHeaderKeys = 19;

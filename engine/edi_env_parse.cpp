@@ -567,13 +567,14 @@ bool CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
     m_group->SetProperty(EDIKey::kMessageCount, messages);
     m_group->SetProperty(EDIKey::kTrailerComment, seg->GetElement(1));
   } else if (m_standard == EDIStandard::X12 || m_standard == EDIStandard::EDIFACT) {
-    m_group->SetProperty(EDIKey::kTrailerCount, seg->GetSimpleElement(0, &m_d));
-    m_group->SetProperty(EDIKey::kTrailerControl, seg->GetSimpleElement(1, &m_d));
-    const std::string& reported = m_group->GetProperty(EDIKey::kTrailerCount);
+    const std::string reported = seg->GetSimpleElement(0, &m_d);
+    const std::string trailerControl = seg->GetSimpleElement(1, &m_d);
+    static const EDISortedKeys<2> keys([](std::size_t i) { return i == 0 ? EDIKey::kTrailerCount : EDIKey::kTrailerControl; });
+    const auto sorted = keys.With([&](std::size_t i) { return std::string_view(i == 0 ? reported : trailerControl); });
+    m_group->SetMapProperties(sorted.data(), sorted.size());
     if (AsNumber(reported) != m_group->GetTransactionCount())
       m_group->Messages().AddErrorF(EDICode::kCountWrong, kGroupCountWrong, reported.c_str(), m_group->GetTransactionCount());
     const std::string& control = m_group->GetProperty(EDIKey::kControl);
-    const std::string& trailerControl = m_group->GetProperty(EDIKey::kTrailerControl);
     if (trailerControl != control)
       m_group->Messages().AddErrorF(EDICode::kEnvControlMismatch, kGroupControlWrong, control.c_str(), trailerControl.c_str());
   }
@@ -913,8 +914,10 @@ EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
   } else if (stream.Read(tag, 3) != 3) {
     return EDIParseResult::kNotRead;
   }
-  SetProperty(EDIKey::kTrailerCount, "0");
-  SetProperty(EDIKey::kTrailerControl, kMissing);
+  static const EDISortedKeys<2> trailerKeys(
+      [](std::size_t i) { return i == 0 ? EDIKey::kTrailerCount : EDIKey::kTrailerControl; });
+  const auto trailer = trailerKeys.With([](std::size_t i) { return std::string_view(i == 0 ? "0" : kMissing); });
+  m_properties.SetSorted(trailer.data(), trailer.size());
   SetFlag(kNewlineNoted, false);
   const std::string_view start(tag, std::strlen(tag));
   if (start == "ISA") {

@@ -59,13 +59,16 @@ CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
     : CEDIParseObject(CEDINodeKind::Group, dictionary, delimiters) {
   // Room for the keys the header sets: the map is not grown key by key.
   m_properties.Reserve(kHeaderKeys);
-  m_properties.Set(EDIKey::kDate, EDIClock::Format("%Y%m%d"));
-  m_properties.Set(EDIKey::kTime, EDIClock::Format("%H%M"));
-  m_properties.Set(EDIKey::kControl, EDIClockControl());
   m_standard = EDIStandard::X12;
-  m_properties.Set(EDIKey::kVersion, "003070");
-  m_properties.Set(EDIKey::kStandard, "X");
-  m_properties.Set(EDIKey::kVisible, EDIKey::kTrue);
+  const std::string date = EDIClock::Format("%Y%m%d");
+  const std::string time = EDIClock::Format("%H%M");
+  const std::string control = EDIClockControl();
+  static constexpr const char* kDefaultKeys[] = {EDIKey::kDate,    EDIKey::kTime,     EDIKey::kControl,
+                                                 EDIKey::kVersion, EDIKey::kStandard, EDIKey::kVisible};
+  const std::string_view values[] = {date, time, control, "003070", "X", EDIKey::kTrue};
+  static const EDISortedKeys<std::size(kDefaultKeys)> keys([](std::size_t i) { return kDefaultKeys[i]; });
+  const auto sorted = keys.With([&](std::size_t i) { return values[i]; });
+  m_properties.SetSorted(sorted.data(), sorted.size());
 }
 
 CEDIGrp::~CEDIGrp() {
@@ -111,8 +114,7 @@ int CEDIGrp::GetFlaggedCount() const {
 int CEDIGrp::ParseHeader(const CEDISeg& header) {
   switch (m_delimiters ? m_delimiters->standard : GetStandard()) {
     case EDIStandard::X12:
-      ParseGS(header);
-      m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kGSFields, *this));
+      m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kGSFields, ParseGS(header)));
       return 1;
     case EDIStandard::EDIFACT:
       ParseUNG(header);
@@ -161,27 +163,32 @@ std::string CEDIGrp::HeaderText() {
   return text;
 }
 
-void CEDIGrp::ParseGS(const CEDISeg& header) {
+std::array<std::string, 8> CEDIGrp::ParseGS(const CEDISeg& header) {
+  static_assert(std::size(kGSKeys) == 8 && std::size(kGSFields) == 8, "GS01 to GS08");
   if (header.GetElementCount() > 8) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInGS);
+  static const EDISortedKeys<std::size(kGSKeys)> keys([](std::size_t i) { return kGSKeys[i]; });
+  std::array<std::string, 8> values;
   for (int i = 0; i < 8; ++i) {
     // Every GS element is simple: read whole, so that a component separator that is also a
     // letter (ISA16 'E') does not cut "SENDER" to "S".
-    const std::string value =
-        m_delimiters ? header.GetElementWhole(i, *m_delimiters) : std::string(header.GetElement(i));
-    m_properties.Set(kGSKeys[i], value);
-    if (value.empty()) m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMandatoryElementMissing, i, EDIText::kGSElementMissing, i + 1));
+    values[i] = m_delimiters ? header.GetElementWhole(i, *m_delimiters) : std::string(header.GetElement(i));
+    if (values[i].empty()) m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMandatoryElementMissing, i, EDIText::kGSElementMissing, i + 1));
   }
+  const auto sorted = keys.With([&](std::size_t i) { return std::string_view(values[i]); });
+  m_properties.SetSorted(sorted.data(), sorted.size());
+  // The values as stored: GS01 the group, GS04 and GS05 the date and time, GS06 the control number.
   if (IsVisible() && GetStandard() == EDIStandard::X12) {
-    int length = static_cast<int>(GetProperty(EDIKey::kGroup).size());
+    int length = static_cast<int>(values[0].size());
     if (length < 2) m_messages.AddErrorF(EDICode::kElementTooShort, EDIText::kGSGroupTooShort, length);
     if (length > 2) m_messages.AddErrorF(EDICode::kElementTooLong, EDIText::kGSGroupTooLong, length);
   }
-  const std::string& control = GetProperty(EDIKey::kControl);
-  const std::string& date = GetProperty(EDIKey::kDate);
-  const std::string& time = GetProperty(EDIKey::kTime);
+  const std::string& control = values[5];
+  const std::string& date = values[3];
+  const std::string& time = values[4];
   if (!IsValidInteger(control)) m_messages.AddErrorF(EDICode::kInvalidCharacter, EDIText::kInvalidControl, control.c_str());
   if (!IsValidDate(date)) m_messages.AddErrorF(EDICode::kInvalidElementDate, EDIText::kInvalidDate, date.c_str());
   if (!IsValidTime(time)) m_messages.AddErrorF(EDICode::kInvalidElementTime, EDIText::kInvalidTime, time.c_str());
+  return values;
 }
 
 void CEDIGrp::ParseUNG(const CEDISeg& header) {

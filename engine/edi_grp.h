@@ -4,6 +4,7 @@
 // interchange. It owns its transactions (an EDIOwnedList: linked through their
 // next field, the list ends at a null next link).
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -153,7 +154,8 @@ class CEDIGrp : public CEDIParseObject {
   int LinkBefore(CEDITxn* anchor, std::unique_ptr<CEDITxn>& txn, const IEDIBinder* binder);
 
  private:
-  void ParseGS(const CEDISeg& header);
+  // Stores the GS's values (returned in the order of its elements, GS01 to GS08) and reports them.
+  std::array<std::string, 8> ParseGS(const CEDISeg& header);
   void ParseUNG(const CEDISeg& header);
   void ParseBHS(const CEDISeg& header);
   void Adopt(CEDITxn* txn, const IEDIBinder* binder);

@@ -24,13 +24,25 @@ CEDIHeaderAsRead::CEDIHeaderAsRead(const CEDISeg& segment, std::span<const EDIHe
                                    const CEDIParseObject& owner)
     : m_fields(fields) {
   m_segment.CopyFrom(segment);
-  for (const EDIHeaderField& f : fields) {
-    const std::string& value = owner.GetProperty(f.key);
-    const auto size = static_cast<std::uint32_t>(value.size());
-    m_values.append(reinterpret_cast<const char*>(&size), sizeof size);
-    m_values += value;
-  }
+  for (const EDIHeaderField& f : fields) KeepValue(owner.GetProperty(f.key));
   m_values.shrink_to_fit();
+}
+
+CEDIHeaderAsRead::CEDIHeaderAsRead(const CEDISeg& segment, std::span<const EDIHeaderField> fields,
+                                   std::span<const std::string> values)
+    : m_fields(fields) {
+  m_segment.CopyFrom(segment);
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) bytes += sizeof(std::uint32_t) + values[i].size();
+  m_values.reserve(bytes);  // the size the values take: no room left over to let go
+  for (std::size_t i = 0; i < fields.size(); ++i) KeepValue(values[i]);
+  m_values.shrink_to_fit();
+}
+
+void CEDIHeaderAsRead::KeepValue(std::string_view value) {
+  const auto size = static_cast<std::uint32_t>(value.size());
+  m_values.append(reinterpret_cast<const char*>(&size), sizeof size);
+  m_values += value;
 }
 
 std::string_view CEDIHeaderAsRead::Value(std::size_t field) const {

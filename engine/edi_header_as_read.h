@@ -34,6 +34,8 @@ class CEDIHeaderAsRead {
   // `fields` says where the segment holds each key (a static table); the owner's values of
   // those keys are taken now, as the reader left them.
   CEDIHeaderAsRead(const CEDISeg& segment, std::span<const EDIHeaderField> fields, const CEDIParseObject& owner);
+  // The same with the values the reader stored given, one for each field of the table in its order.
+  CEDIHeaderAsRead(const CEDISeg& segment, std::span<const EDIHeaderField> fields, std::span<const std::string> values);
 
   // Whether the segment kept is the header `tag` (an object whose standard was changed since
   // writes another header, from its properties).
@@ -74,4 +76,5 @@ class CEDIHeaderAsRead {
   // allocation rather than a text object per field, as a file may hold many headers.
   std::string m_values;
   std::string_view Value(std::size_t field) const;
+  void KeepValue(std::string_view value);
 };

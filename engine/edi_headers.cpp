@@ -1,6 +1,7 @@
 #include "engine/edi_headers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,12 +183,6 @@ bool IsAsciiLetterOrDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-std::string TrimTrailingBlanks(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
-}
-
 std::string UpperCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
@@ -196,7 +191,7 @@ std::string UpperCase(std::string_view s) {
   return out;
 }
 
-bool FromVersion402(const CEDIEnv& env) { return std::atol(env.GetProperty(kVersion).c_str()) > 401; }
+bool FromVersion402(std::string_view version) { return std::atol(std::string(version).c_str()) > 401; }
 
 }  // namespace
 
@@ -230,13 +225,42 @@ std::span<const char* const> BGHeaderKeys() { return kBGKeys; }
 
 namespace {
 
-// The ISA fields from the n-th on made empty: a header that stops before them leaves them so (the
-// values the interchange had are not the file's).
-void ClearISAFieldsFrom(CEDIEnv& env, std::size_t n) {
-  for (std::size_t i = n; i < std::size(kISAFields); ++i) env.SetProperty(kISAFields[i].key, "");
+std::string_view TrimmedBlanks(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
+}
+
+// The ISA fields' values as read, the fields from the n-th on empty (a header that stops before
+// them leaves them so: the values the interchange had are not the file's).
+using ISAValues = std::array<std::string_view, std::size(kISAFields)>;  // ISA01 to ISA15
+ISAValues ISAFieldsBefore(const char* header, std::size_t n) {
+  ISAValues values{};
+  for (std::size_t i = 0; i < n; ++i)
+    values[i] = TrimmedBlanks(std::string_view(header + kISAFields[i].start, kISAFields[i].width));
+  return values;
 }
 
 }  // namespace
+
+// The ISA's fields set at once, in the order of their keys (none is a delimiter's key).
+void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& values) {
+  static_assert(std::size(kISAFields) == kISAFieldCount, "the ISA's fields, ISA01 to ISA15");
+  static const EDISortedKeys<kISAFieldCount> keys([](std::size_t i) { return kISAFields[i].key; });
+  const auto sorted = keys.With([&](std::size_t i) { return values[i]; });
+  m_properties.SetSorted(sorted.data(), sorted.size());
+}
+
+void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& values, bool repeats) {
+  // The repeat support beside the fields ("X12RepeatSupport" sorts before them all: set alone, it
+  // would move every one).
+  static const EDISortedKeys<kISAFieldCount + 1> keys(
+      [](std::size_t i) { return i < kISAFieldCount ? kISAFields[i].key : kX12RepeatSupport; });
+  const std::string_view repeatSupport = repeats ? "1" : "0";
+  const auto sorted = keys.With([&](std::size_t i) { return i < kISAFieldCount ? values[i] : repeatSupport; });
+  m_properties.SetSorted(sorted.data(), sorted.size());
+  if (m_delimiters) m_delimiters->x12Repeats = repeats ? 1 : 0;  // as SetProperty sets it for an interchange
+}
 
 int CEDIEnv::ParseISA(CFileStream& stream) {
   // Every field is set below once the header reads whole; each way out before that empties the
@@ -244,7 +268,7 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   char header[kISASize] = {'I', 'S', 'A'};
   bool unwrapped = false;
   if (!ReadISAPositions(stream, header, unwrapped)) {
-    ClearISAFieldsFrom(*this, 0);
+    SetISAFields(ISAFieldsBefore(header, 0));
     m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaTooShort);
     return 0;
   }
@@ -270,39 +294,39 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   if (fieldsInPlace && !IsLegalTerminator(d.terminator) &&
       IsAsciiLetterOrDigit(static_cast<unsigned char>(d.terminator))) {
     DescribeDelimiter(d.terminator);
-    ClearISAFieldsFrom(*this, 0);
+    SetISAFields(ISAFieldsBefore(header, 0));
     m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaTerminatorAlnum);
     return 0;
   }
   if (!IsLegalElementSeparator(d.element) &&
       (IsAsciiLetterOrDigit(static_cast<unsigned char>(d.element)) || d.element == ' ')) {
     DescribeDelimiter(d.element);
-    ClearISAFieldsFrom(*this, 0);
+    SetISAFields(ISAFieldsBefore(header, 0));
     m_messages.AddErrorF(EDICode::kElementSeparator, "%s", kIsaElementAlnum);
     return 0;
   }
-  for (std::size_t i = 0; i < std::size(kISAFields); ++i) {
+  for (std::size_t i = 0; i + 1 < std::size(kISAFields); ++i) {  // ISA15 is followed by ISA16, not checked here
     const EDIFixedField& f = kISAFields[i];
-    const bool last = i + 1 == std::size(kISAFields);  // ISA15 is followed by ISA16, not checked here
-    if (!last && header[f.start + f.width] != d.element) {
-      ClearISAFieldsFrom(*this, i);
+    if (header[f.start + f.width] != d.element) {
+      SetISAFields(ISAFieldsBefore(header, i));
       m_messages.AddErrorF(EDICode::kElementSeparator, kIsaFieldWrong, static_cast<int>(i + 1), f.key);
       return 0;
     }
-    SetProperty(f.key, TrimTrailingBlanks(std::string_view(header + f.start, f.width)));
   }
-  const std::string& control = GetProperty(kControl);
+  const ISAValues fields = ISAFieldsBefore(header, std::size(kISAFields));
+  const bool version402 = FromVersion402(fields[11]);
+  const char isa11 = header[82];
+  SetISAFields(fields, version402 && !IsAsciiLetterOrDigit(static_cast<unsigned char>(isa11)));
+  // The values as stored: ISA09 the date, ISA10 the time, ISA11 the standard (the repeat
+  // separator from 00402 on), ISA12 the version, ISA13 the control number.
+  const std::string control(fields[12]);
   if (!IsValidInteger(control)) m_messages.AddErrorF(EDICode::kInvalidControl, kInvalidControl, control.c_str());
-  const std::string& date = GetProperty(kDate);
+  const std::string date(fields[8]);
   if (!IsValidDate(date)) m_messages.AddErrorF(EDICode::kInvalidDate, kInvalidDate, date.c_str());
-  const std::string& time = GetProperty(kTime);
+  const std::string time(fields[9]);
   if (!IsValidTime(time)) m_messages.AddErrorF(EDICode::kInvalidTime, kInvalidTime, time.c_str());
 
-  const bool version402 = FromVersion402(*this);
-  const char isa11 = header[82];
-  SetProperty(kX12RepeatSupport,
-              version402 && !IsAsciiLetterOrDigit(static_cast<unsigned char>(isa11)) ? "1" : "0");
-  const std::string& standard = GetProperty(kStandard);
+  const std::string_view standard = fields[10];
   d.repetition = standard.empty() ? 0 : standard[0];
   CheckConflicts(*this, kISAConflicts, version402);
   // A letter or digit as component separator is also data: it splits every value that holds it

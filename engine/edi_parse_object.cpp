@@ -270,6 +270,12 @@ const std::string* InternKey(std::string_view key) {
   return interned;
 }
 
+}  // namespace
+
+const std::string* EDIInternedKey(std::string_view key) { return InternKey(key); }
+
+namespace {
+
 // Texts held once for the process, each with its number (1 on), so that a holder may keep the
 // number in 4 bytes where a pointer would take 8. Only grows; numbers are never reused. The texts
 // by number are read without a lock from an array of kMost + 1 entries in the program's own zero
@@ -622,6 +628,16 @@ inline bool KeyBefore(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+// The same order told in one walk: below 0 when `a` sorts first, 0 when the two are equal.
+inline int KeyCompare(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 }  // namespace
 
 std::size_t EDIPropertyMap::LowerBound(std::string_view key) const {
@@ -664,6 +680,54 @@ void EDIPropertyMap::Set(std::string_view key, std::string_view value) {
     m_items[at] = std::move(item);
   }
   ++m_size;
+}
+
+void EDIPropertyMap::SetSorted(const EDIKeyValue* sorted, std::size_t count) {
+  constexpr std::size_t kMostAtOnce = 32;
+  if (count > kMostAtOnce) {
+    for (std::size_t k = 0; k < count; ++k) Set(sorted[k].key, sorted[k].value);
+    return;
+  }
+  // Where each key is or would go; keys held take their values in place, the others are counted.
+  std::uint32_t place[kMostAtOnce];
+  std::uint32_t heldBits = 0;
+  std::size_t fresh = 0;
+  for (std::size_t k = 0, i = 0; k < count; ++k) {
+    const EDIKeyValue& in = sorted[k];
+    int order = 1;
+    while (i < m_size && (order = m_items[i].key == in.interned ? 0 : KeyCompare(*m_items[i].key, in.key)) < 0) ++i;
+    place[k] = static_cast<std::uint32_t>(i);
+    if (i < m_size && order == 0) {
+      m_items[i].value.assign(in.value.data(), in.value.size());
+      heldBits |= std::uint32_t{1} << k;
+    } else {
+      ++fresh;
+    }
+  }
+  if (fresh == 0) return;
+  // One new array, merged in key order: the capacity the inserts one by one would have grown to.
+  const std::size_t size = m_size + fresh;
+  std::size_t capacity = m_capacity;
+  while (capacity < size) capacity = std::max<std::size_t>(4, capacity + capacity / 2);
+  EDIProperty* items = AllocateItems(capacity);
+  std::size_t out = 0, i = 0;
+  const auto moveHeldTo = [&](std::size_t end) {
+    for (; i < end; ++i) {
+      new (items + out++) EDIProperty(std::move(m_items[i]));
+      m_items[i].~EDIProperty();
+    }
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    if (heldBits & (std::uint32_t{1} << k)) continue;  // set above, moved with the rest
+    moveHeldTo(place[k]);
+    const EDIKeyValue& in = sorted[k];
+    new (items + out++) EDIProperty{in.interned ? in.interned : InternKey(in.key), std::string(in.value)};
+  }
+  moveHeldTo(m_size);
+  FreeItems(m_items, m_capacity);
+  m_items = items;
+  m_size = static_cast<std::uint32_t>(size);
+  m_capacity = static_cast<std::uint32_t>(capacity);
 }
 
 bool EDIPropertyMap::operator==(const EDIPropertyMap& other) const {
@@ -975,6 +1039,21 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
     shared = SharedArray();
   }
   shared->map.Set(key, value);
+}
+
+void EDIProperties::SetSorted(const EDIKeyValue* sorted, std::size_t count) {
+  const std::uintptr_t bits = m_bits.load(std::memory_order_acquire);
+  auto* shared = reinterpret_cast<Shared*>(bits);
+  if ((bits & 3) != 0 || (shared && shared->refs.load(std::memory_order_acquire) != 1)) {
+    // Shared with others or read through an overlay: each key as Set takes it.
+    for (std::size_t k = 0; k < count; ++k) Set(sorted[k].key, sorted[k].value);
+    return;
+  }
+  if (!shared) {
+    shared = new Shared;
+    m_bits.store(reinterpret_cast<std::uintptr_t>(shared), std::memory_order_release);
+  }
+  shared->map.SetSorted(sorted, count);
 }
 
 void EDIProperties::Reserve(std::size_t keys) {

@@ -11,6 +11,8 @@
 // and its list, but neither its dictionary (the dictionary manager owns it) nor
 // its delimiter record (the interchange's own).
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -208,6 +210,47 @@ const std::string& EDICommonTextOf(std::uint32_t number);
 
 struct EDIPropertyOverlay;
 
+// A key and a value to store (EDIProperties::SetSorted); `interned`, when given, is the key's
+// copy EDIInternedKey gives (a table of header keys looks them up once).
+struct EDIKeyValue {
+  std::string_view key;
+  std::string_view value;
+  const std::string* interned = nullptr;
+};
+
+// The process's one copy of a key's text, as property maps hold their keys (keys are never let go).
+const std::string* EDIInternedKey(std::string_view key);
+
+// A table of N keys (`keyOf(i)` the i-th) in the order of their texts, each with its interned
+// copy, worked out once per table: what EDIProperties::SetSorted takes a header's fields as.
+template <std::size_t N>
+class EDISortedKeys {
+ public:
+  template <typename KeyOf>
+  explicit EDISortedKeys(KeyOf keyOf) {
+    static_assert(N <= 256, "a place takes a byte");
+    for (std::size_t i = 0; i < N; ++i) m_order[i] = static_cast<std::uint8_t>(i);
+    std::sort(m_order.begin(), m_order.end(), [&](std::uint8_t a, std::uint8_t b) {
+      return std::string_view(keyOf(a)) < std::string_view(keyOf(b));
+    });
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::string_view key = keyOf(m_order[i]);
+      m_items[i] = {key, {}, EDIInternedKey(key)};
+    }
+  }
+  // The keys in key order, each with its value (`valueOf(i)` the value of the table's i-th key).
+  template <typename ValueOf>
+  std::array<EDIKeyValue, N> With(ValueOf valueOf) const {
+    std::array<EDIKeyValue, N> out = m_items;
+    for (std::size_t i = 0; i < N; ++i) out[i].value = valueOf(m_order[i]);
+    return out;
+  }
+
+ private:
+  std::array<std::uint8_t, N> m_order{};
+  std::array<EDIKeyValue, N> m_items{};
+};
+
 const std::string& EDIEmptyText();
 
 // A property's value as a reader sees it: the value the object holds, or digits the object keeps
@@ -283,6 +326,9 @@ class EDIPropertyMap {
   const std::string* Find(std::string_view key) const;
   // Stores a value (the value may be a view of this map's own text); not for an overlay.
   void Set(std::string_view key, std::string_view value);
+  // Stores several values as Set one by one would, in one pass over the array: `sorted` in key
+  // order, each key once, no value a view of this map's own text. Not for an overlay.
+  void SetSorted(const EDIKeyValue* sorted, std::size_t count);
   // The same keys with the same values, in whatever form either is held.
   bool operator==(const EDIPropertyMap& other) const;
 
@@ -338,6 +384,10 @@ class EDIProperties {
   EDIPropertyText GetText(std::string_view key) const;
   // Stores a value (the value may be a view of this map's own text).
   void Set(std::string_view key, std::string_view value);
+  // Stores several values as Set one by one would: `sorted` in key order, each key once, no value
+  // a view of this object's own text. A header's fields go in at once, not a search and an
+  // insert each.
+  void SetSorted(const EDIKeyValue* sorted, std::size_t count);
   // Makes room for `keys` keys in a map of its own before the first is set (an object whose
   // keys are known, an interchange's header, sets them one by one without growing its map);
   // nothing once the object holds a map.
@@ -432,6 +482,10 @@ class CEDIParseObject : public CEDISimpleParseObject {
   EDIPropertyText GetPropertyText(std::string_view key) const;
   // Stores a value; the six delimiter keys write the delimiter record instead.
   virtual void SetProperty(std::string_view key, std::string_view value);
+  // Stores several values of an interchange or a group as SetProperty one by one would, for keys
+  // of the map alone (none of the delimiter keys, nor "X12RepeatSupport"): `sorted` as
+  // EDIProperties::SetSorted takes it. (A transaction keeps some keys in fields of its own.)
+  void SetMapProperties(const EDIKeyValue* sorted, std::size_t count) { m_properties.SetSorted(sorted, count); }
   // Every key held in the map, in key order (a transaction answers a few keys from fields of its own).
   const EDIPropertyMap& GetPropertyMap() const { return m_properties.Map(); }
   // Takes the other object's property map when it holds the same keys and

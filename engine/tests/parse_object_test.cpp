@@ -382,6 +382,73 @@ std::vector<std::pair<std::string, std::string>> Listed(const CEDIParseObject& o
   return out;
 }
 
+// Values stored together (a header's fields) read as the same values set one by one: keys held
+// take the new value, new keys go to their places in key order, before, between and after the
+// held ones; a map shared with another object or read over an alike one's array is left to that
+// object; a batch longer than a merge takes goes key by key.
+TEST(ParseObject, PropertiesSetTogetherReadAsSetOneByOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> held;  // set one by one first
+    std::vector<std::string> batch;                          // keys stored together
+    const char* holder;  // "": own map; "shared": shared with another; "alike": over another's array
+  };
+  const std::vector<std::pair<std::string, std::string>> header = {
+      {"control", "1"}, {"date", "261213"}, {"standard", "U"}, {"version", "00401"}};
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("m" + std::to_string(100 + i));
+  const Case cases[] = {
+      {"empty map", {}, {"ack", "control", "date"}, ""},
+      {"every key held", header, {"control", "date", "standard", "version"}, ""},
+      {"new keys around held ones", header, {"X12RepeatSupport", "auth-id", "sender-id", "test", "zz"}, ""},
+      {"held and new mixed", header, {"ack", "control", "receiver-id", "version", "visible"}, ""},
+      {"shared map", header, {"ack", "control", "date"}, "shared"},
+      {"shared map, values unchanged", header, {"control", "date"}, "shared"},
+      {"over an alike array", header, {"control", "test"}, "alike"},
+      {"more than a merge takes", header, many, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestObject together, oneByOne, other;
+    for (CTestObject* o : {&together, &oneByOne, &other})
+      for (const auto& [key, value] : c.held) o->SetProperty(key, value);
+    std::vector<std::string> keys = c.batch;
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> values;
+    for (const std::string& key : keys) values.push_back(std::string(c.holder) == "shared" && key == "date" ? "261213" : "new-" + key);
+    if (std::string(c.holder) == "shared") {
+      ASSERT_TRUE(together.SharePropertiesWith(other));
+    } else if (std::string(c.holder) == "alike") {
+      other.SetProperty("control", "2");
+      ASSERT_TRUE(together.SharePropertiesAlike(other));
+    }
+    const auto otherBefore = Listed(other);
+    std::vector<EDIKeyValue> sorted;
+    for (std::size_t i = 0; i < keys.size(); ++i)  // every other key with its interned copy
+      sorted.push_back({keys[i], values[i], i % 2 ? EDIInternedKey(keys[i]) : nullptr});
+    together.SetMapProperties(sorted.data(), sorted.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) oneByOne.SetProperty(keys[i], values[i]);
+    EXPECT_EQ(Listed(together), Listed(oneByOne));
+    for (const auto& [key, value] : Listed(oneByOne)) EXPECT_EQ(together.GetProperty(key), value) << key;
+    EXPECT_EQ(Listed(other), otherBefore);
+  }
+}
+
+// A table's keys come in the order of their texts (bytes as unsigned, a text before the longer
+// ones it begins), with their values from the table's places.
+TEST(ParseObject, SortedKeysTakeTheirValuesByPlace) {
+  static constexpr const char* kKeys[] = {"time", "X12RepeatSupport", "test", "te", "\xe9t\xe9", "ack"};
+  const EDISortedKeys<std::size(kKeys)> keys([](std::size_t i) { return kKeys[i]; });
+  const auto sorted = keys.With([](std::size_t i) { return std::string_view(kKeys[i]).substr(0, 1); });
+  std::vector<std::string> order;
+  for (const EDIKeyValue& kv : sorted) {
+    order.emplace_back(kv.key);
+    EXPECT_EQ(kv.value, kv.key.substr(0, 1));
+    EXPECT_EQ(kv.interned, EDIInternedKey(kv.key));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"X12RepeatSupport", "ack", "te", "test", "time", "\xe9t\xe9"}));
+}
+
 // An object reads an alike neighbour's array when few values differ; what it reads stays the same.
 TEST(ParseObject, AlikePropertiesShareWhenFewValuesDiffer) {
   struct Case {
