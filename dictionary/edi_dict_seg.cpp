@@ -211,8 +211,13 @@ namespace {
 }  // namespace
 
 CEDIDictSeg::Usage* CEDIDictSeg::FindUsage(int record) const {
-  for (const auto& [number, usage] : m_usages)
-    if (number == record) return usage.get();
+  // The walk asks for the usage it asked for last, or for the one kept after it (the next usage
+  // of the tag, tried when its qualifier refused this one), before any other.
+  const std::size_t n = m_usages.size();
+  for (std::size_t k = m_usageHint; k < n && k < m_usageHint + 2; ++k)
+    if (m_usages[k].first == record) return m_usages[m_usageHint = k].second.get();
+  for (std::size_t k = 0; k < n; ++k)
+    if (m_usages[k].first == record) return m_usages[m_usageHint = k].second.get();
   return nullptr;
 }
 

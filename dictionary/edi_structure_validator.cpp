@@ -114,6 +114,7 @@ void CEDIValidator::Reset() {
   m_levels.assign(4, Level{});
   m_rowUseCounts.assign(static_cast<std::size_t>(RowCount()), 0);
   m_lastFailed = nullptr;
+  m_firstUsages.clear();
   m_blamed = Blamed{};
   m_tried.clear();
   m_triedSettled = 0;
@@ -1366,6 +1367,21 @@ int CEDIValidator::FindContextRecord(std::string_view tag, std::string_view grou
   return n < 0 ? 0 : n;
 }
 
+int CEDIValidator::FirstUsageLike(const CEDISeg& segment, int ctx, const CEDIDictSegContextView* record) {
+  static const CEDIDictSegContextView kNoRecord;
+  const CEDIDictSegContextView& keys = record ? *record : kNoRecord;
+  // (the dictionary stays what it is through the walk: a usage of the segment's own tag answers
+  // by its number alone)
+  const bool ownTag = record && SameTag(record->tag, segment.GetTag());
+  if (ownTag) {
+    for (const auto& [usage, first] : m_firstUsages)
+      if (usage == ctx) return first;
+  }
+  const int first = FindContextRecord(segment.GetTag(), keys.groupKey, keys.groupKey2, keys.txnId);
+  if (ownTag) m_firstUsages.emplace_back(ctx, first);
+  return first;
+}
+
 int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const {
   CEDIDictionary* dict = Dictionary();
   const CEDIDictSegContextView* at = dict && index >= 0 ? dict->GetSegmentContext(index) : nullptr;
@@ -1503,7 +1519,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     int start = ctx;
     bool exclude = true;
     if (segment != m_lastFailed) {
-      start = FindContextRecord(segment->GetTag(), record.groupKey, record.groupKey2, record.txnId);
+      start = FirstUsageLike(*segment, ctx, found);
       m_lastFailed = segment;
       m_blamed = Blamed{segment, m_currentRow, 0, false};
       m_tried.clear();
