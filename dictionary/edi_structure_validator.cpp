@@ -88,6 +88,14 @@ CEDIValidator::Level& CEDIValidator::Grow(std::size_t level) {
   return m_levels[level];
 }
 
+void CEDIValidator::ClearUseCountsIn(const Level& level) {
+  // (the bounds read once: the loop is then a plain fill)
+  const std::ptrdiff_t first = std::max(level.first + 1, 0);
+  const std::ptrdiff_t end = std::min({static_cast<std::ptrdiff_t>(level.end), static_cast<std::ptrdiff_t>(RowCount()),
+                                       static_cast<std::ptrdiff_t>(m_rowUseCounts.size())});
+  if (first < end) std::fill(m_rowUseCounts.begin() + first, m_rowUseCounts.begin() + end, 0);
+}
+
 int CEDIValidator::RowCount() const { return m_definition ? m_definition->GetRowCount() : 0; }
 int CEDIValidator::RowLevel(int row) const { return m_definition->GetRowLevel(row); }
 bool CEDIValidator::OpensLoop(int row) const { return m_definition->GetRowLoopRepeat(row) > 0; }
@@ -935,8 +943,7 @@ bool CEDIValidator::RestartLoopOfMissingStart(CEDISeg* segment, CEDISeg* previou
       Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(opener), EDICheckText::kMandatorySegmentMissing);
       m_mandatoryMissed = true;
       ++level.repeat;
-      for (int row = opener + 1; row < level.end && row < RowCount(); ++row)
-        if (static_cast<std::size_t>(row) < m_rowUseCounts.size()) m_rowUseCounts[static_cast<std::size_t>(row)] = 0;
+      ClearUseCountsIn(level);
       m_depth = i + 1;
       m_lastRow = opener;
       m_currentRow = r;
@@ -1280,8 +1287,7 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
       if (i > 0) {
         if (limit != kDctUnbounded && level.repeat + 1 > limit) continue;  // full: try one level out
         ++level.repeat;
-        for (int row = level.first + 1; row < level.end && row < RowCount(); ++row)
-          m_rowUseCounts[static_cast<std::size_t>(row)] = 0;
+        ClearUseCountsIn(level);
       }
       m_matchedLevel = i;
       m_lastRow = last;
@@ -1626,7 +1632,7 @@ void CEDIValidator::EnterRelocatedRow(int depthBefore) {
     Level& level = At(i);
     if (row == level.first) {
       ++level.repeat;
-      for (int r = level.first + 1; r < level.end && r < RowCount(); ++r) m_rowUseCounts[static_cast<std::size_t>(r)] = 0;
+      ClearUseCountsIn(level);
       m_depth = i + 1;
       return;
     }

@@ -191,6 +191,8 @@ class CEDIValidator {
   }
   Level& Grow(std::size_t level);
   int RowCount() const;
+  // The uses of the rows inside a loop instance from its first row on, which it starts again.
+  void ClearUseCountsIn(const Level& level);
   int RowLevel(int row) const;
   bool OpensLoop(int row) const;
   int LoopEnd(int row) const;
