@@ -334,7 +334,6 @@ class CEDIDictSeg final : public CEDIDictItem {
   // a pass over the numbers finds sooner than a hash); never erased from: a usage stays where it is.
   std::vector<std::pair<int, std::unique_ptr<Usage>>> m_usages;
   Usage* FindUsage(int record) const;
-  mutable std::size_t m_usageHint = 0;  // where FindUsage found the last usage it was asked for
   int m_usage = -1;                 // the usage installed, while the revision is m_usageRevision
   Usage* m_usageKept = nullptr;     // where m_usage is kept (null when m_usage is -1)
   std::uint32_t m_usageRevision = 0;
