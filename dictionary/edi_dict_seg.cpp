@@ -210,9 +210,26 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// Where this thread's FindUsage last found a usage, and of which definition.
+thread_local const void* t_usageOwner = nullptr;
+thread_local std::size_t t_usageAt = 0;
+}  // namespace
+
 CEDIDictSeg::Usage* CEDIDictSeg::FindUsage(int record) const {
-  for (const auto& [number, usage] : m_usages)
-    if (number == record) return usage.get();
+  // The walk asks for the usage it asked for last, or for the one kept after it (the next usage
+  // of the tag, tried when its qualifier refused this one), before any other.
+  const std::size_t n = m_usages.size();
+  if (t_usageOwner == this) {
+    for (std::size_t k = t_usageAt; k < n && k < t_usageAt + 2; ++k)
+      if (m_usages[k].first == record) return m_usages[t_usageAt = k].second.get();
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (m_usages[k].first != record) continue;
+    t_usageOwner = this;
+    t_usageAt = k;
+    return m_usages[k].second.get();
+  }
   return nullptr;
 }
 

@@ -88,6 +88,14 @@ CEDIValidator::Level& CEDIValidator::Grow(std::size_t level) {
   return m_levels[level];
 }
 
+void CEDIValidator::ClearUseCountsIn(const Level& level) {
+  // (the bounds read once: the loop is then a plain fill)
+  const std::ptrdiff_t first = std::max(level.first + 1, 0);
+  const std::ptrdiff_t end = std::min({static_cast<std::ptrdiff_t>(level.end), static_cast<std::ptrdiff_t>(RowCount()),
+                                       static_cast<std::ptrdiff_t>(m_rowUseCounts.size())});
+  if (first < end) std::fill(m_rowUseCounts.begin() + first, m_rowUseCounts.begin() + end, 0);
+}
+
 int CEDIValidator::RowCount() const { return m_definition ? m_definition->GetRowCount() : 0; }
 int CEDIValidator::RowLevel(int row) const { return m_definition->GetRowLevel(row); }
 bool CEDIValidator::OpensLoop(int row) const { return m_definition->GetRowLoopRepeat(row) > 0; }
@@ -114,6 +122,7 @@ void CEDIValidator::Reset() {
   m_levels.assign(4, Level{});
   m_rowUseCounts.assign(static_cast<std::size_t>(RowCount()), 0);
   m_lastFailed = nullptr;
+  m_firstUsages.clear();
   m_blamed = Blamed{};
   m_tried.clear();
   m_triedSettled = 0;
@@ -934,8 +943,7 @@ bool CEDIValidator::RestartLoopOfMissingStart(CEDISeg* segment, CEDISeg* previou
       Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(opener), EDICheckText::kMandatorySegmentMissing);
       m_mandatoryMissed = true;
       ++level.repeat;
-      for (int row = opener + 1; row < level.end && row < RowCount(); ++row)
-        if (static_cast<std::size_t>(row) < m_rowUseCounts.size()) m_rowUseCounts[static_cast<std::size_t>(row)] = 0;
+      ClearUseCountsIn(level);
       m_depth = i + 1;
       m_lastRow = opener;
       m_currentRow = r;
@@ -1279,8 +1287,7 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
       if (i > 0) {
         if (limit != kDctUnbounded && level.repeat + 1 > limit) continue;  // full: try one level out
         ++level.repeat;
-        for (int row = level.first + 1; row < level.end && row < RowCount(); ++row)
-          m_rowUseCounts[static_cast<std::size_t>(row)] = 0;
+        ClearUseCountsIn(level);
       }
       m_matchedLevel = i;
       m_lastRow = last;
@@ -1364,6 +1371,21 @@ int CEDIValidator::FindContextRecord(std::string_view tag, std::string_view grou
   if (!dict) return 0;
   const int n = dict->FindSegmentContext(tag, txnId, groupKey, groupKey2, 0);
   return n < 0 ? 0 : n;
+}
+
+int CEDIValidator::FirstUsageLike(const CEDISeg& segment, int ctx, const CEDIDictSegContextView* record) {
+  static const CEDIDictSegContextView kNoRecord;
+  const CEDIDictSegContextView& keys = record ? *record : kNoRecord;
+  // (the dictionary stays what it is through the walk: a usage of the segment's own tag answers
+  // by its number alone)
+  const bool ownTag = record && SameTag(record->tag, segment.GetTag());
+  if (ownTag) {
+    for (const auto& [usage, first] : m_firstUsages)
+      if (usage == ctx) return first;
+  }
+  const int first = FindContextRecord(segment.GetTag(), keys.groupKey, keys.groupKey2, keys.txnId);
+  if (ownTag) m_firstUsages.emplace_back(ctx, first);
+  return first;
 }
 
 int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const {
@@ -1503,7 +1525,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     int start = ctx;
     bool exclude = true;
     if (segment != m_lastFailed) {
-      start = FindContextRecord(segment->GetTag(), record.groupKey, record.groupKey2, record.txnId);
+      start = FirstUsageLike(*segment, ctx, found);
       m_lastFailed = segment;
       m_blamed = Blamed{segment, m_currentRow, 0, false};
       m_tried.clear();
@@ -1610,7 +1632,7 @@ void CEDIValidator::EnterRelocatedRow(int depthBefore) {
     Level& level = At(i);
     if (row == level.first) {
       ++level.repeat;
-      for (int r = level.first + 1; r < level.end && r < RowCount(); ++r) m_rowUseCounts[static_cast<std::size_t>(r)] = 0;
+      ClearUseCountsIn(level);
       m_depth = i + 1;
       return;
     }

@@ -19,6 +19,7 @@
 class CEDIDictSeg;
 class CEDIDictTxn;
 class CEDIDictionary;
+struct CEDIDictSegContextView;
 class CEDISeg;
 class CEDITxn;
 class CEDIValidateContext;
@@ -190,6 +191,8 @@ class CEDIValidator {
   }
   Level& Grow(std::size_t level);
   int RowCount() const;
+  // The uses of the rows inside a loop instance from its first row on, which it starts again.
+  void ClearUseCountsIn(const Level& level);
   int RowLevel(int row) const;
   bool OpensLoop(int row) const;
   int LoopEnd(int row) const;
@@ -299,6 +302,9 @@ class CEDIValidator {
   int FindContextRecord(std::string_view tag, std::string_view groupKey, std::string_view groupKey2,
                         std::string_view txnId) const;
   int FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const;
+  // The first usage with the keys of `record` (context record ctx, null when there is none) of
+  // the segment's tag, from which a segment that failed there tries the others.
+  int FirstUsageLike(const CEDISeg& segment, int ctx, const CEDIDictSegContextView* record);
   CEDISeg* RetryInSiblingContext(CEDISeg* segment);
   bool InstallRecord(CEDISeg& segment, int record) const;
   // Moves the segment's definition to context usage `record` for the walk's next check of it:
@@ -338,6 +344,8 @@ class CEDIValidator {
   // Context driver state.
   int m_base = -1;
   const CEDISeg* m_lastFailed = nullptr;
+  // FirstUsageLike's answers for the usages of their own records' tags, by the usage.
+  std::vector<std::pair<int, int>> m_firstUsages;
   // The usage a segment that failed its context check is reported in, when no usage takes it:
   // of those tried, the first whose code lists fit its values best (EDICodeMisfit).
   struct Blamed {
