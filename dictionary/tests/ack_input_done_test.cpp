@@ -83,7 +83,7 @@ TEST_F(AckInputDone, AReplyThatLetsItsInputGoIsTheSameReply) {
   ASSERT_TRUE(done.problem.empty()) << done.problem;
   EXPECT_EQ(done.bytes, kept.bytes);
   // The repeated number refused in the first group's reply, the second group's order taken.
-  EXPECT_NE(kept.bytes.find("AK5*R*23"), std::string::npos) << kept.bytes;
+  EXPECT_NE(kept.bytes.find("AK2*850*0001~AK5*R*5*23~"), std::string::npos) << kept.bytes;
   EXPECT_NE(kept.bytes.find("AK9*A*1*1*1"), std::string::npos) << kept.bytes;
   // The window's way keeps the interchange, its groups and their numbers; the batch's takes the
   // interchange from its file.
