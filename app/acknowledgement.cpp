@@ -52,6 +52,12 @@ std::string ControlStoreProblem(const CEDIDatabase* store) {
 }
 
 
+// The answered interchange taken from its file and deleted: its segment pool's memory goes back
+// before the reply is written and read back.
+void LetGo(CEDIEnv& interchange) {
+  if (auto* file = dynamic_cast<CEDIFile*>(interchange.GetParent())) file->RemoveEnvelope(&interchange);
+}
+
 Acknowledgement Refused(std::string problem) {
   Acknowledgement none;
   none.problem = std::move(problem);
@@ -60,9 +66,9 @@ Acknowledgement Refused(std::string problem) {
 
 }  // namespace
 
-Acknowledgement BuildAcknowledgement(CEDIDictionaryManager* dictionaries, CEDIEnv& interchange) {
+Acknowledgement BuildAcknowledgement(CEDIDictionaryManager* dictionaries, CEDIEnv& interchange, AckInput input) {
   CEDIValidateFA builder(dictionaries);
-  ValidateInterchange(interchange, builder);
+  ValidateInterchange(interchange, builder, input == AckInput::kDone ? GroupControls::kDropped : GroupControls::kKept);
   CEDIFile* reply = builder.GetReplyFile();
   CEDIEnv* first = reply ? reply->GetFirstEnvelope() : nullptr;
   if (!first) return Refused(FormatDocText(app_text::kNoAckForStandard, StandardName(interchange.GetStandard()).c_str()));
@@ -78,6 +84,7 @@ Acknowledgement BuildAcknowledgement(CEDIDictionaryManager* dictionaries, CEDIEn
   if (first->GetStandard() == EDIStandard::HL7 && !first->GetProperty("name").empty())
     ack.name = std::filesystem::path(first->GetProperty("name")).filename().string();
   first->SetProperty(EDIKey::kAck, "0");
+  if (input == AckInput::kDone) LetGo(interchange);
   // A reply its own reader would take otherwise (delimiters that collide with its values) is
   // not written. Only the bytes are wanted: the reply's model goes once they are written.
   if (!reply->WriteReadingBackTheSame(ack.bytes, true)) return Refused(app_text::kAckNotReadBack);

@@ -15,11 +15,19 @@ struct Acknowledgement {
   std::string name;     // the file name an HL7 reply names for itself (empty otherwise)
 };
 
+// What the caller does with the interchange once it is answered. The window keeps it (its
+// groups' validated control numbers serve a later check of one transaction); a batch job that
+// only writes the reply lets it go: each group's control numbers once the group is validated,
+// and the interchange itself (taken from its file and deleted) once the reply is built, before
+// it is written and read back.
+enum class AckInput { kKept, kDone };
+
 // Validates the interchange and builds its reply (its transactions bound with `dictionaries`,
 // null: unbound). No reply is made when the standard has
 // none, when no HL7 message of it has an acknowledgement, when a control number could not be
 // drawn from the store (the reply would go out with blank numbers) or when the reply would
 // not read back as written.
-Acknowledgement BuildAcknowledgement(CEDIDictionaryManager* dictionaries, CEDIEnv& interchange);
+Acknowledgement BuildAcknowledgement(CEDIDictionaryManager* dictionaries, CEDIEnv& interchange,
+                                     AckInput input = AckInput::kKept);
 
 }  // namespace tarn

@@ -254,12 +254,13 @@ int CVeltraApp::RunBatchValidate(CVeltraDoc& doc) {
   return kJobFailed;
 }
 
-// Only the first interchange of a file is acknowledged.
+// Only the first interchange of a file is acknowledged; nothing reads it after its reply, and it
+// leaves the file once the reply is built.
 int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
   CEDIEnv* first = doc.GetFirstEnvelope();
   if (!first) return FailJob(app_text::kNoInterchange);
   if (target.empty()) return FailJob(FormatDocText(app_text::kJobNeedsTarget, app_text::kSwitchAck, app_text::kTargetAckForm));
-  Acknowledgement ack = BuildAcknowledgement(doc.GetDictionaryManager(), *first);
+  Acknowledgement ack = BuildAcknowledgement(doc.GetDictionaryManager(), *first, AckInput::kDone);
   if (!ack.problem.empty()) return FailJob(std::move(ack.problem));
   std::string error;
   return SaveFileSafely(target, ack.bytes, error) ? 0 : FailJob(std::move(error));

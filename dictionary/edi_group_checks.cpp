@@ -25,7 +25,7 @@ int GroupFindingCode(const CEDIGrp& group) {
 
 }  // namespace
 
-int ValidateInterchange(CEDIEnv& env, CEDIValidateContext& sink) {
+int ValidateInterchange(CEDIEnv& env, CEDIValidateContext& sink, GroupControls controls) {
   sink.currentInterchange = &env;
   sink.Begin('E');
   int ordinal = 0;
@@ -36,6 +36,7 @@ int ValidateInterchange(CEDIEnv& env, CEDIValidateContext& sink) {
     if (dictionary && (dictionary->HasExtendedTables() || dictionary->GetHeader().VersionName().starts_with("5010X")))
       sink.reply999 = 1;
     ValidateGroup(*g, sink);
+    if (controls == GroupControls::kDropped) g->DropValidatedControls();
   }
   sink.End('E');
   sink.currentInterchange = nullptr;

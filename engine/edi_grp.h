@@ -135,6 +135,8 @@ class CEDIGrp : public CEDIParseObject {
   // forgetting them when a validation starts again.
   EDIControlSet& ValidatedControls();
   void ForgetValidatedControls();
+  // Gives the set back (a caller that checks no transaction of the group again).
+  void DropValidatedControls();
   int GetDateLength() const;
   static const std::vector<std::string>& GetHeaderKeys(int standard);
   CEDIGrp* CopyFrom(const CEDIGrp& source);
@@ -187,7 +189,6 @@ class CEDIGrp : public CEDIParseObject {
   // for the groups a validation has seen (a batch job's binding answers most validations
   // without them): this flag says the group has a set there.
   static constexpr std::uint8_t kHasValidatedControls = 2;
-  void DropValidatedControls();
   // The GS or UNG segment as read, written back with only the changed fields put in. Never
   // changed once read, so alike groups may share one (ShareHeaderAsReadWith).
   EDIHeaderAsReadRef m_headerAsRead;

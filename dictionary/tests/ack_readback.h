@@ -169,13 +169,17 @@ class AckReadBack : public testing::Test {
     tarn::CVeltraApp app;
     for (int n = 1; doc.GetFirstEnvelope(); ++n) {
       const std::string target = scratch_ / (name + "." + std::to_string(n) + ".ack");
+      CEDIEnv* answered = doc.GetFirstEnvelope();
       if (app.RunBatchAck(doc, target) == 0) {
         replies.push_back(target);
+        // The job takes the interchange it answered from the file.
+        EXPECT_NE(doc.GetFirstEnvelope(), answered);
       } else {
         if (refused) ++*refused;
         EXPECT_FALSE(std::filesystem::exists(target)) << "a refused acknowledgement left " << target;
       }
-      doc.GetFile()->RemoveEnvelope(doc.GetFirstEnvelope());
+      // One refused before its reply was built is still there.
+      if (doc.GetFirstEnvelope() == answered) doc.GetFile()->RemoveEnvelope(answered);
     }
     return replies;
   }
