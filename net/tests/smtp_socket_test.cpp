@@ -47,6 +47,8 @@ class ScriptedServer {
 
   std::vector<std::string> commands;  // the lines received, without CR LF
   std::string data;                   // the data as received, end mark included
+  std::atomic<bool> connected{false};     // the client's connection was taken
+  std::atomic<bool> dataReceived{false};  // the message's end mark came
 
   ScriptedServer() {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -110,6 +112,7 @@ class ScriptedServer {
     if (!Readable(listener_)) return;
     const int fd = ::accept(listener_, nullptr, nullptr);
     if (fd < 0) return;
+    connected = true;
     if (silent) {
       while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       ::close(fd);
@@ -129,6 +132,7 @@ class ScriptedServer {
         if (end == std::string::npos && pending != ".\r\n") continue;
         const std::size_t stop = end == std::string::npos ? 3 : end + 5;
         data = pending.substr(0, stop);
+        dataReceived = true;
         pending.erase(0, stop);
         inData = false;
         Send(fd, dataReply);
@@ -509,7 +513,9 @@ TEST_F(SmtpSocket, RefusedConnection) {
 }
 
 // A wait cut short by the cancel flag: the server stays silent (greeting) or never accepts
-// the message; the reply time-out is far off, so only the flag can end the exchange early.
+// the message; the reply time-out is far off, so only the flag can end the exchange early. The
+// flag is set once the client waits there (the connection taken, or the message received), not
+// after a fixed time: on a busy machine the exchange may not have come so far by then.
 TEST_F(SmtpSocket, CancelEndsAWaitAtOnce) {
   const struct {
     const char* name;
@@ -531,7 +537,10 @@ TEST_F(SmtpSocket, CancelEndsAWaitAtOnce) {
     smtp.m_acceptanceTimeout = 30;
     smtp.m_transcriptPath = TranscriptPath();
     std::thread canceller([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      const std::atomic<bool>& waiting = c.dataSent ? server.dataReceived : server.connected;
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!waiting && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       cancel = true;
     });
     std::istringstream in("Subject: x\n\nbody\n");
