@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/tests/closed_port.h"
 #include "common/tests/scratch.h"
 #include "net/smtp_socket.h"
 
@@ -498,11 +499,8 @@ TEST_F(SmtpSocket, HostLookupFailure) {
 }
 
 TEST_F(SmtpSocket, RefusedConnection) {
-  int port = 0;
-  {
-    ScriptedServer closed;  // its port is free again once it is gone
-    port = closed.Port();
-  }
+  const test::ClosedPort closed;
+  const int port = closed.Port();
   smtp_.SetServer("127.0.0.1");
   smtp_.m_port = port;
   smtp_.m_transcriptPath = TranscriptPath();
