@@ -539,6 +539,8 @@ TEST_F(SmtpSocket, CancelEndsAWaitAtOnce) {
       const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (!waiting && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // A moment more, so that the client is in its wait as a rule (the checks hold either way).
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       cancel = true;
     });
     std::istringstream in("Subject: x\n\nbody\n");
