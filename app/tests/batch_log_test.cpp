@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 #include <cctype>
+#include "common/tests/scratch.h"
 
 namespace {
 
@@ -24,10 +26,11 @@ class BatchLog : public testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/tarnix-log-XXXXXX";
     dir_ = mkdtemp(tmpl);
-    setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+    state_.emplace("XDG_STATE_HOME", dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string dir_;
+  std::optional<tarn::test::ScopedEnv> state_;  // given back after the test
 };
 
 std::tm Day(int hour) {

@@ -3,6 +3,7 @@
 // stand-in for the service (codes 0, -1 and 2, statuses 204 and 401, an untrusted
 // certificate), the command's flow with its dialogs replaced by hooks, the stored login, and
 // the results' lines of the Errors pane.
+#include "common/tests/closed_port.h"
 #include "app/business_validation.h"
 
 #include <gtest/gtest.h>
@@ -283,20 +284,6 @@ TEST_F(ValidationExchange, NoServerNoExchange) {
   EXPECT_FALSE(fake_.Received(1));
 }
 
-// A port of this machine on which nothing listens.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-    ADD_FAILURE() << "no port";
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 // A server that takes the connection and the request and never answers.
 class ValidationSilentServer : public ::testing::Test {
  protected:
@@ -325,7 +312,8 @@ TEST_F(ValidationSilentServer, NoAnswerIsToldApartFromNoConnection) {
                          " accepted the connection but did not answer within 2 seconds. Please try again later.");
   // Nothing listening is no connection at all.
   status_.clear();
-  endpoint_.port = ClosedPort();
+  const test::ClosedPort closed;
+  endpoint_.port = closed.Port();
   EXPECT_EQ(Post(), kValidationFail);
   EXPECT_EQ(status_, std::vector<std::string>{"Failed to establish a connection to Corvane."});
 }

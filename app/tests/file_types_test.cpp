@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
+#include "common/tests/scratch.h"
 
 namespace {
 
@@ -21,10 +23,11 @@ class FileTypes : public testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/tarnix-data-XXXXXX";
     dir_ = mkdtemp(tmpl);
-    setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    data_.emplace("XDG_DATA_HOME", dir_.string());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path dir_;
+  std::optional<tarn::test::ScopedEnv> data_;  // given back after the test (the tests change it too)
 };
 
 TEST_F(FileTypes, WritesTypesAndDesktopEntry) {

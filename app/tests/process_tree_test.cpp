@@ -53,10 +53,11 @@ struct Family {
   }
 };
 
-// The names are read once the children have set them.
+// The names are read once the children have set them (waiting ten seconds at most: a busy
+// machine may run the children late).
 std::vector<ProcessInfo> DescendantsNamed(pid_t grandchild) {
   std::vector<ProcessInfo> found;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     found = DescendantsOf(getpid());
     const ProcessInfo* inner = Find(found, grandchild);
     if (inner && inner->name == "a) b (c") break;
@@ -105,11 +106,18 @@ TEST(ProcessTree, OwnCpuTimeGrowsWithWork) {
   // Work until the clock has moved by at least 30 ms (bounded, in case it never does).
   for (long i = 0; i < 4000000000L && OwnCpuMs() < start + 30; ++i) sink = sink + static_cast<unsigned long>(i);
   EXPECT_GE(OwnCpuMs(), start + 30);
-  // The same figure as the one /proc gives for this process, within its ticks.
+  // The same figure as the one /proc gives for this process, within its ticks. Reading every
+  // process costs time of its own (much of it on a busy machine): the figure read lies between
+  // the clock before the reading and the clock after it.
+  const long long before = OwnCpuMs();
   const std::vector<ProcessInfo> all = ReadProcesses();
+  const long long after = OwnCpuMs();
   const ProcessInfo* self = Find(all, getpid());
   ASSERT_NE(self, nullptr);
-  EXPECT_NEAR(static_cast<double>(self->cpuMs), static_cast<double>(OwnCpuMs()), 50.0);
+  // /proc counts user and system time each in whole ticks, the clock in microseconds.
+  const long long twoTicksMs = 2 * 1000 / sysconf(_SC_CLK_TCK) + 1;
+  EXPECT_GE(self->cpuMs, before - twoTicksMs);
+  EXPECT_LE(self->cpuMs, after + twoTicksMs);
 }
 
 }  // namespace

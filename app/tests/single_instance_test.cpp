@@ -8,17 +8,16 @@
 #include <filesystem>
 #include <mutex>
 
+#include "common/tests/scratch.h"
+
 namespace {
 
+// The lock and the socket in a private folder of the test's own; the variable naming it is
+// given back afterwards (the tests after this one in the same process keep theirs).
 class SingleInstance : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tarnix-rt-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  tarn::test::ScratchDir dir_{"tarnix-rt"};
+  tarn::test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.Path()};
 };
 
 TEST_F(SingleInstance, SecondLockFailsInAnotherProcess) {

@@ -32,10 +32,22 @@ import email.header
 import email.utils
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+class HeldPortController(Controller):
+    """Serves on a socket already bound and listening, so no other program can take the port
+    between its choice and the server's start (a port chosen, freed and bound again could be).
+    The check that the server is up waits longer than aiosmtpd's second: a busy machine may
+    need it."""
+
+    def __init__(self, listener, handler, **kwargs):
+        self.listener = listener
+        super().__init__(handler, port=listener.getsockname()[1], ready_timeout=30, **kwargs)
+
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=self.listener, ssl=self.ssl_context)
+
+    def _trigger_server(self):
+        with socket.create_connection((self.hostname, self.port), 30) as s:
+            s.recv(1024)  # the greeting: the server is made
 
 
 class Store:
@@ -98,12 +110,14 @@ def main():
         ok = isinstance(auth_data, LoginPassword) and auth_data.login == user and auth_data.password == password
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
-    port = free_port()
-    controller = Controller(Store(outdir), hostname="127.0.0.1", port=port, authenticator=authenticator,
-                            auth_required=True, auth_require_tls=tls is not None,
-                            tls_context=tls, require_starttls=tls is not None)
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    controller = HeldPortController(listener, Store(outdir), hostname="127.0.0.1", authenticator=authenticator,
+                                    auth_required=True, auth_require_tls=tls is not None,
+                                    tls_context=tls, require_starttls=tls is not None)
     controller.start()
-    print(port, flush=True)
+    print(controller.port, flush=True)
     done = threading.Event()
     threading.Thread(target=lambda: (sys.stdin.read(), done.set()), daemon=True).start()
     done.wait(120)

@@ -284,6 +284,17 @@ int EndOf(pid_t pid) {
   return status;
 }
 
+// True once the program is gone from this process's children (the collector took it), looking
+// without collecting (WNOWAIT); waits three seconds at most.
+bool Collected(pid_t pid) {
+  for (int i = 0; i < 300; ++i) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 TEST(WatchedProgramTest, AnswersRunningThenTheExitStatus) {
   std::string error;
   const pid_t quick = StartWatchedProgram({"sh", "-c", "exit 3"}, &error);
@@ -292,10 +303,17 @@ TEST(WatchedProgramTest, AnswersRunningThenTheExitStatus) {
   const pid_t fine = StartWatchedProgram({"true"}, &error);
   ASSERT_GT(fine, 0) << error;
   EXPECT_EQ(EndOf(fine), 0);
-  // Still running: -2, and the end is collected once it comes.
-  const pid_t slow = StartWatchedProgram({"sh", "-c", "sleep 0.3; exit 4"}, &error);
+  // Still running: -2, and the end is collected once it comes. The program ends only when the
+  // test lets it (a file appears), so a busy machine cannot make it end before the first look.
+  test::ScratchDir dir("watched");
+  const std::string gate = dir / "go";
+  const pid_t slow =
+      StartWatchedProgram({"sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 4", gate}, &error);
   ASSERT_GT(slow, 0) << error;
   EXPECT_EQ(WatchedProgramEnded(slow), -2);
+  std::FILE* go = std::fopen(gate.c_str(), "w");
+  ASSERT_NE(go, nullptr);
+  std::fclose(go);
   EXPECT_EQ(EndOf(slow), 4);
   const pid_t killed = StartWatchedProgram({"sh", "-c", "kill -9 $$"}, &error);
   ASSERT_GT(killed, 0) << error;
@@ -306,7 +324,7 @@ TEST(WatchedProgramTest, AnswersRunningThenTheExitStatus) {
   const pid_t left = StartWatchedProgram({"sleep", "0.2"}, &error);
   ASSERT_GT(left, 0) << error;
   ForgetWatchedProgram(left);
-  usleep(500000);
+  EXPECT_TRUE(Collected(left));
   EXPECT_EQ(waitpid(left, nullptr, WNOHANG), -1);  // already collected: no such child
 }
 
@@ -314,28 +332,19 @@ TEST(WatchedProgramTest, AnswersRunningThenTheExitStatus) {
 // of the earlier ones has ended: none stays a zombie.
 TEST(WatchedProgramTest, ForgottenProgramsAreCollectedOneAfterAnother) {
   std::string error;
-  // Looks without collecting (WNOWAIT): gone from our children once the collector took it.
-  const auto collected = [](pid_t pid) {
-    for (int i = 0; i < 300; ++i) {
-      siginfo_t info{};
-      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD) return true;
-      usleep(10000);
-    }
-    return false;
-  };
   const pid_t first = StartWatchedProgram({"sleep", "0.1"}, &error);
   const pid_t second = StartWatchedProgram({"true"}, &error);
   ASSERT_GT(first, 0) << error;
   ASSERT_GT(second, 0) << error;
   ForgetWatchedProgram(first);
   ForgetWatchedProgram(second);
-  EXPECT_TRUE(collected(first));
-  EXPECT_TRUE(collected(second));
+  EXPECT_TRUE(Collected(first));
+  EXPECT_TRUE(Collected(second));
   usleep(200000);  // the collecting has nothing left and has ended
   const pid_t third = StartWatchedProgram({"sleep", "0.1"}, &error);
   ASSERT_GT(third, 0) << error;
   ForgetWatchedProgram(third);
-  EXPECT_TRUE(collected(third));
+  EXPECT_TRUE(Collected(third));
 }
 
 TEST(WatchedProgramTest, TestStarterTakesTheStartWithNothingToWatch) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/edi_clock.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -82,8 +83,19 @@ inline void ExpectSameValues(const CEDISeg& a, const CEDISeg& b) {
   ExpectSameValues(a, b, a.GetParent() ? a.GetParent()->GetDelimiters() : nullptr);
 }
 
-// Both models read alike, segment by segment, written and exported.
+// The clock pinned to its present second for the object's lifetime. The writers stamp an envelope
+// without a control number with the clock's second (and its date with the minute): two writings
+// a turning second apart differ, as on a busy machine they may be.
+struct PinnedClock {
+  PinnedClock() { EDIClock::Set(EDIClock::Now()); }
+  ~PinnedClock() { EDIClock::Reset(); }
+  PinnedClock(const PinnedClock&) = delete;
+  PinnedClock& operator=(const PinnedClock&) = delete;
+};
+
+// Both models read alike, segment by segment, written and exported (at one time).
 inline void ExpectSameModels(CEDIFile& held, CEDIFile& copy) {
+  const PinnedClock pinned;
   const std::vector<CEDISeg*> a = Segments(held);
   const std::vector<CEDISeg*> b = Segments(copy);
   ASSERT_EQ(a.size(), b.size());

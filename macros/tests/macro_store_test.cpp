@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 
@@ -50,7 +51,7 @@ protected:
     fs::create_directories(m_root / "dict");
     fs::create_directories(m_root / "common");
     fs::create_directories(m_root / "registry");
-    setenv("TARNIX_REGISTRY_DIR", (m_root / "registry").c_str(), 1);
+    m_registry.emplace("TARNIX_REGISTRY_DIR", (m_root / "registry").string());
   }
   void TearDown() override { fs::remove_all(m_root); }
 
@@ -77,6 +78,7 @@ protected:
   // Not quiet, unless a test sets it; put back as it was after each test.
   tarn::ScopedOverride m_quiet{tarn::GetQuietFlag, tarn::SetQuietFlag, 0};
   fs::path m_root;
+  std::optional<tarn::test::ScopedEnv> m_registry;  // given back after the test
 };
 
 TEST_F(MacroStoreTest, MergedStoreGolden) {

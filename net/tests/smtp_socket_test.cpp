@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/tests/closed_port.h"
 #include "common/tests/scratch.h"
 #include "net/smtp_socket.h"
 
@@ -47,6 +48,8 @@ class ScriptedServer {
 
   std::vector<std::string> commands;  // the lines received, without CR LF
   std::string data;                   // the data as received, end mark included
+  std::atomic<bool> connected{false};     // the client's connection was taken
+  std::atomic<bool> dataReceived{false};  // the message's end mark came
 
   ScriptedServer() {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -110,6 +113,7 @@ class ScriptedServer {
     if (!Readable(listener_)) return;
     const int fd = ::accept(listener_, nullptr, nullptr);
     if (fd < 0) return;
+    connected = true;
     if (silent) {
       while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       ::close(fd);
@@ -129,6 +133,7 @@ class ScriptedServer {
         if (end == std::string::npos && pending != ".\r\n") continue;
         const std::size_t stop = end == std::string::npos ? 3 : end + 5;
         data = pending.substr(0, stop);
+        dataReceived = true;
         pending.erase(0, stop);
         inData = false;
         Send(fd, dataReply);
@@ -494,11 +499,8 @@ TEST_F(SmtpSocket, HostLookupFailure) {
 }
 
 TEST_F(SmtpSocket, RefusedConnection) {
-  int port = 0;
-  {
-    ScriptedServer closed;  // its port is free again once it is gone
-    port = closed.Port();
-  }
+  const test::ClosedPort closed;
+  const int port = closed.Port();
   smtp_.SetServer("127.0.0.1");
   smtp_.m_port = port;
   smtp_.m_transcriptPath = TranscriptPath();
@@ -509,7 +511,9 @@ TEST_F(SmtpSocket, RefusedConnection) {
 }
 
 // A wait cut short by the cancel flag: the server stays silent (greeting) or never accepts
-// the message; the reply time-out is far off, so only the flag can end the exchange early.
+// the message; the reply time-out is far off, so only the flag can end the exchange early. The
+// flag is set once the client waits there (the connection taken, or the message received), not
+// after a fixed time: on a busy machine the exchange may not have come so far by then.
 TEST_F(SmtpSocket, CancelEndsAWaitAtOnce) {
   const struct {
     const char* name;
@@ -531,7 +535,12 @@ TEST_F(SmtpSocket, CancelEndsAWaitAtOnce) {
     smtp.m_acceptanceTimeout = 30;
     smtp.m_transcriptPath = TranscriptPath();
     std::thread canceller([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      const std::atomic<bool>& waiting = c.dataSent ? server.dataReceived : server.connected;
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!waiting && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // A moment more, so that the client is in its wait as a rule (the checks hold either way).
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       cancel = true;
     });
     std::istringstream in("Subject: x\n\nbody\n");

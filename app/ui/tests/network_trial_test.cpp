@@ -26,6 +26,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "common/tests/closed_port.h"
 #include "app/business_validation.h"
 #include "app/send_settings.h"
 #include "app/settings.h"
@@ -78,19 +79,6 @@ std::vector<std::string> FilesHolding(const std::string& root, const std::string
     if (ReadAll(path).find(secret) != std::string::npos) found.push_back(path);
   }
   return found;
-}
-
-// A port of 127.0.0.1 where nothing listens (free a moment ago).
-int ClosedPort() {
-  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ADD_FAILURE() << "bind";
-  socklen_t len = sizeof addr;
-  ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(sock);
-  return ntohs(addr.sin_port);
 }
 
 // Steps that click a control of the shown dialog of a class.
@@ -341,7 +329,8 @@ TEST_F(NetworkTrialTest, RefusedLoginAndUnreachableServerAreToldAsFailures) {
   // One that wants STARTTLS, with a certificate the system does not trust.
   tarn::test::SmtpSink tlsSink(dir_ + "/sink-tls", "seller", kMailPassword, true);
   ASSERT_TRUE(tlsSink.Problem().empty()) << tlsSink.Problem();
-  const int closedPort = ClosedPort();
+  const tarn::test::ClosedPort closed;
+  const int closedPort = closed.Port();
   ASSERT_NE(OpenOrders(), nullptr);
 
   struct Case {
@@ -414,7 +403,8 @@ TEST_F(NetworkTrialTest, SelectServerByKeysKeepsTheDefinitionAndTheDefault) {
   SaveServerDefinition("edi1", ann, false);
   SetServerList({"edi1"});
   COskanServer::SetCurrentServer("edi1");
-  const int port = ClosedPort();
+  const tarn::test::ClosedPort closed;
+  const int port = closed.Port();
 
   wxString shownUser, shownPort, shownServer;
   std::vector<wxString> boxes;
