@@ -54,11 +54,13 @@ std::string NodeLabel(const CEDIDictionaryManager* tables, const CEDIParseObject
   return {};
 }
 
-int NodeImage(const CEDIParseObject& node) {
+int NodeImage(const CEDIParseObject& node) { return NodeImage(node, HasMessagesBelow(node)); }
+
+int NodeImage(const CEDIParseObject& node, bool errorsBelow) {
   int image = kNodeImageEnvelope;
   if (node.GetKind() == CEDINodeKind::Group) image = kNodeImageGroup;
   else if (node.GetKind() == CEDINodeKind::Transaction) image = kNodeImageTransaction;
-  return HasMessagesBelow(node) ? image + kNodeImageErrorOffset : image;
+  return errorsBelow ? image + kNodeImageErrorOffset : image;
 }
 
 bool HasMessagesBelow(const CEDIParseObject& node, bool flagged) {

@@ -29,6 +29,8 @@ std::vector<CEDIParseObject*> ChildNodes(const CEDIParseObject& node);
 std::string NodeLabel(const CEDIDictionaryManager* tables, const CEDIParseObject& node);
 // The image of the object's tree item by its kind and whether it or anything below has errors.
 int NodeImage(const CEDIParseObject& node);
+// The same where whether it or anything below has errors is known (`errorsBelow`).
+int NodeImage(const CEDIParseObject& node, bool errorsBelow);
 // Whether the object or anything below it holds an error (with `flagged`: an error or a flagged
 // message). Stops at the first one found, where the counts walk every segment below.
 bool HasMessagesBelow(const CEDIParseObject& node, bool flagged = false);

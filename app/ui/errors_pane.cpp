@@ -81,7 +81,16 @@ class CErrorList : public wxVListBox {
         images_(images) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
     height_ = std::max(16, GetCharHeight()) + 2;
+    // The system's colours changed: the defaults are asked for again.
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+      event.Skip();
+      defaults_ = wxVListBox::GetDefaultAttributes();
+    });
   }
+
+  // The font and colours the list has not been given. The toolkit makes a list widget of its own
+  // to read them at each call, and every row drawn asks for them: they are read once.
+  wxVisualAttributes GetDefaultAttributes() const override { return defaults_; }
 
  private:
   void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
@@ -102,6 +111,7 @@ class CErrorList : public wxVListBox {
   const CErrorRows& rows_;
   wxImageList* images_;
   int height_ = 18;
+  wxVisualAttributes defaults_ = wxVListBox::GetDefaultAttributes();
 };
 
 // Finishes the fill under way before anything may change the model it walks.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <wx/button.h>
+#include <wx/event.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -16,6 +17,20 @@ namespace tarn::ui {
 namespace {
 
 constexpr int kPollMs = 50;
+
+// While the dialog stands the windows behind it take no input: the states of their commands are
+// not asked for at each turn of its timer (the toolbar asks for every tool), only again once it
+// is gone.
+class CCommandStatesPaused {
+ public:
+  CCommandStatesPaused() : interval_(wxUpdateUIEvent::GetUpdateInterval()) { wxUpdateUIEvent::SetUpdateInterval(-1); }
+  ~CCommandStatesPaused() { wxUpdateUIEvent::SetUpdateInterval(interval_); }
+  CCommandStatesPaused(const CCommandStatesPaused&) = delete;
+  CCommandStatesPaused& operator=(const CCommandStatesPaused&) = delete;
+
+ private:
+  long interval_;
+};
 
 }  // namespace
 
@@ -83,6 +98,7 @@ bool RunJobWithProgress(wxWindow* parent, const wxString& title, const std::func
   }
   CJobProgressDialog dialog(parent, title, message(), job);
   dialog.SetMessageSource(message);
+  const CCommandStatesPaused paused;
   return dialog.ShowModal() == wxID_OK;
 }
 

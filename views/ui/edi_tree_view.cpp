@@ -358,8 +358,20 @@ void CEDITreeView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& pay
 
 // ---- building ---------------------------------------------------------------------------------
 
-void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object) {
-  const int image = NodeImage(*object);
+void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object, int image) {
+  // An interchange's groups are walked once for the errors below them: the interchange's image
+  // and its groups' come of the same walk (each walks every segment of the group).
+  std::vector<std::pair<const CEDIParseObject*, int>> groupImages;
+  if (image < 0 && object->GetKind() == CEDINodeKind::Interchange) {
+    bool errorsBelow = object->Messages().GetErrorCount() > 0;
+    for (const CEDIGrp* grp = static_cast<const CEDIEnv*>(object)->GetFirstGroup(); grp; grp = grp->GetNext()) {
+      const bool inGroup = HasMessagesBelow(*grp);
+      errorsBelow = errorsBelow || inGroup;
+      groupImages.emplace_back(grp, NodeImage(*grp, inGroup));
+    }
+    image = NodeImage(*object, errorsBelow);
+  }
+  if (image < 0) image = NodeImage(*object);
   const wxTreeItemId item =
       AppendItem(parent, ToWx(NodeLabel(DictionariesOf(doc_), *object)), image, image, new CEDINodeData(object));
   if (groups_closed_ && object->GetKind() == CEDINodeKind::Group) {
@@ -367,7 +379,12 @@ void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object) 
     if (static_cast<const CEDIGrp*>(object)->GetFirstTransaction()) SetItemHasChildren(item, true);
     return;
   }
-  for (CEDIParseObject* child : ChildNodes(*object)) AddNode(item, child);
+  // (the groups come as the children, in their order)
+  std::size_t nextGroup = 0;
+  for (CEDIParseObject* child : ChildNodes(*object)) {
+    const bool known = nextGroup < groupImages.size() && groupImages[nextGroup].first == child;
+    AddNode(item, child, known ? groupImages[nextGroup++].second : -1);
+  }
   // Interchanges, groups and the mailbag item open with their children shown.
   if (object->GetKind() != CEDINodeKind::Transaction && ItemHasChildren(item)) Expand(item);
 }

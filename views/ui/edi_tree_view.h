@@ -256,7 +256,9 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget, pub
  private:
   // Fills the Errors pane from the root object; how many errors it listed (-1 without a pane).
   int ListErrors();
-  void AddNode(const wxTreeItemId& parent, CEDIParseObject* object);
+  // Adds the object's item and those below it that open with it; `image` is its image where the
+  // caller knows it (-1: looked up).
+  void AddNode(const wxTreeItemId& parent, CEDIParseObject* object, int image = -1);
   void OnItemExpanding(wxTreeEvent& event);
   void OnIdleImages(wxIdleEvent& event);
   // Sets the item's image from its object.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/eventfilter.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
@@ -321,6 +322,60 @@ TEST_F(LongWorkTrialTest, CancelledSaveLeavesTheOldFileWholeAndTheEditInPlace) {
     WaitFor([&] { return script.Done() && !Doc()->IsModified(); }, 1000);
   }
   EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(ReadAll(path), expected);
+  EXPECT_EQ(OtherFiles(WorkFolder(), {"orders.x12"}), std::vector<std::string>{});
+}
+
+// Counts the command state updates the window asks for (the menus' and the toolbar's), from
+// the filter's making to its end.
+class CountedCommandStates : public wxEventFilter {
+ public:
+  CountedCommandStates() { wxEvtHandler::AddFilter(this); }
+  ~CountedCommandStates() override { wxEvtHandler::RemoveFilter(this); }
+  CountedCommandStates(const CountedCommandStates&) = delete;
+  CountedCommandStates& operator=(const CountedCommandStates&) = delete;
+
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_UPDATE_UI) ++count_;
+    return Event_Skip;
+  }
+  int Count() const { return count_; }
+
+ private:
+  int count_ = 0;
+};
+
+// While a save's progress dialog stands, the window behind it asks for no command states at the
+// dialog's turns (its toolbar asks for every tool each time); once the dialog is gone they are
+// asked for again, and the saved file is whole.
+TEST_F(LongWorkTrialTest, CommandStatesWaitForTheProgressDialogToGo) {
+  Loud loud;
+  const std::string original = PurchaseOrders(40, 900);
+  const std::string path = OpenWork("orders.x12", original);
+  ASSERT_FALSE(path.empty());
+  const std::string expected = WithNextControl(original, 20);
+  IncrementInterchange(20);
+  ASSERT_TRUE(Doc()->IsModified());
+
+  CountedCommandStates counted;
+  int whileShown = -1;
+  int atShow = 0;
+  HeldSaveWrites held;
+  InputScript script(Steps({{Until([] { return HeldSaveWrites::Held() == 1 && ProgressCancel() &&
+                                                ProgressCancel()->IsShownOnScreen(); }),
+                             Do([&] { atShow = counted.Count(); }),
+                             Pause(6),  // the dialog's timer turns every 50 ms
+                             Do([&] {
+                               whileShown = counted.Count() - atShow;
+                               held.Open();
+                             })}}));
+  frame_->Raise();
+  PressKey('s', wxMOD_CONTROL);
+  EXPECT_TRUE(WaitFor([&] { return script.Done() && !Doc()->IsModified() && !ShownDialog<CJobProgressDialog>(); }, 1500));
+  const int afterSave = counted.Count();
+  Pump();
+  EXPECT_EQ(whileShown, 0);
+  EXPECT_GT(counted.Count(), afterSave);
   EXPECT_EQ(ReadAll(path), expected);
   EXPECT_EQ(OtherFiles(WorkFolder(), {"orders.x12"}), std::vector<std::string>{});
 }

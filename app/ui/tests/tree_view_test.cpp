@@ -491,6 +491,35 @@ TEST_F(TreeViewTest, ErrorsPaneFollowsTheActiveDocument) {
   EXPECT_EQ(pane->HasErrors(), 0);
 }
 
+// An item shows the error image where it or anything below it holds an error: an interchange of
+// two groups, the error in one place at a time.
+TEST_F(TreeViewTest, ImagesMarkTheItemsAboveAnError) {
+  enum Where { kInterchange, kFirstGroup, kSecondGroupsTransaction, kNowhere };
+  struct Case {
+    Where where;
+    const char* images;  // interchange, first group, its transaction, second group, its transaction
+  };
+  for (const Case& c : {Case{kInterchange, "3+ 1+ 2 1+ 2"}, Case{kFirstGroup, "3+ 4+ 2 1+ 2"},
+                        Case{kSecondGroupsTransaction, "3+ 1+ 2 4+ 5"}, Case{kNowhere, "0+ 1+ 2 1+ 2"}}) {
+    SCOPED_TRACE(c.images);
+    auto file = std::make_unique<CEDIFile>();
+    CEDIEnv* env = AddEnv(*file, EDIStandard::X12, "ZZ", "A", "01", "B", "1");
+    CEDIGrp* first = AddGrp(*env, "A", "B", "1");
+    AddTxn(*first, "850", "0001");
+    CEDIGrp* second = AddGrp(*env, "A", "B", "2");
+    CEDITxn* late = AddTxn(*second, "810", "0002");
+    if (c.where == kInterchange) env->Messages().AddErrorF(101, "interchange error");
+    if (c.where == kFirstGroup) first->Messages().AddErrorF(102, "group error");
+    if (c.where == kSecondGroupsTransaction) late->Messages().AddErrorF(103, "transaction error");
+    CChildFrame* child = Open(std::move(file), "errors" + std::to_string(c.where) + ".edi");
+    std::string images;
+    const COurTree& tree = *child->GetTreeView();
+    for (wxTreeItemId i = tree.GetNextItemInOrder(tree.GetRootItem()); i.IsOk(); i = tree.GetNextItemInOrder(i))
+      images += (images.empty() ? "" : " ") + std::to_string(tree.GetItemImage(i)) + (tree.IsExpanded(i) ? "+" : "");
+    EXPECT_EQ(images, c.images);
+  }
+}
+
 TEST_F(TreeViewTest, HintsRebuildClearAndRefreshImages) {
   CChildFrame* child = Open(MakeTwoInterchanges());
   CEDITreeView* tree = child->GetTreeView();
