@@ -246,6 +246,22 @@ class LongWorkTrialTest : public DocumentWindowTest {
     ASSERT_TRUE(item.IsOk());
     PickFromTreeMenu(item, 'n');
   }
+
+  // A file of 40 interchanges of 900 orders each, opened as orders.x12, its 20th interchange's
+  // control number incremented from the tree: the bytes opened, the path and the bytes to save.
+  struct EditedOrders {
+    std::string original;
+    std::string path;
+    std::string expected;
+  };
+  void OpenOrdersAndIncrementTheTwentieth(EditedOrders& orders) {
+    orders.original = PurchaseOrders(40, 900);
+    orders.path = OpenWork("orders.x12", orders.original);
+    ASSERT_FALSE(orders.path.empty());
+    orders.expected = WithNextControl(orders.original, 20);
+    IncrementInterchange(20);
+    ASSERT_TRUE(Doc()->IsModified());
+  }
 };
 
 // Interchange 20 of 40 (2.4 MB) gets the next control number from its context menu and Ctrl+S
@@ -277,11 +293,11 @@ TEST_F(LongWorkTrialTest, EditInTheMiddleSavedKeepsEveryOtherByte) {
 // later Ctrl+S that runs to its end writes the edited bytes.
 TEST_F(LongWorkTrialTest, CancelledSaveLeavesTheOldFileWholeAndTheEditInPlace) {
   Loud loud;
-  const std::string original = PurchaseOrders(40, 900);
-  const std::string path = OpenWork("orders.x12", original);
-  ASSERT_FALSE(path.empty());
-  const std::string expected = WithNextControl(original, 20);
-  IncrementInterchange(20);
+  EditedOrders orders;
+  ASSERT_NO_FATAL_FAILURE(OpenOrdersAndIncrementTheTwentieth(orders));
+  const std::string& original = orders.original;
+  const std::string& path = orders.path;
+  const std::string& expected = orders.expected;
   ASSERT_EQ(Doc()->WriteModel(), expected);
   ClickItem(Tree()->FindObjectItem(Interchange(20)));  // the edit rebuilt the tree
   CEDIParseObject* selected = Tree()->GetSelectedObject();
@@ -350,12 +366,10 @@ class CountedCommandStates : public wxEventFilter {
 // asked for again, and the saved file is whole.
 TEST_F(LongWorkTrialTest, CommandStatesWaitForTheProgressDialogToGo) {
   Loud loud;
-  const std::string original = PurchaseOrders(40, 900);
-  const std::string path = OpenWork("orders.x12", original);
-  ASSERT_FALSE(path.empty());
-  const std::string expected = WithNextControl(original, 20);
-  IncrementInterchange(20);
-  ASSERT_TRUE(Doc()->IsModified());
+  EditedOrders orders;
+  ASSERT_NO_FATAL_FAILURE(OpenOrdersAndIncrementTheTwentieth(orders));
+  const std::string& path = orders.path;
+  const std::string& expected = orders.expected;
 
   CountedCommandStates counted;
   int whileShown = -1;
