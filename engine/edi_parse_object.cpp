@@ -616,19 +616,9 @@ void EDIPropertyMap::Reserve(std::size_t capacity) {
 
 namespace {
 
-// Whether key `a` sorts before `b`, in the order of std::string_view (bytes as unsigned, a text
-// before the longer ones it begins): keys are short and mostly differ in their first byte, so a
-// byte loop ends long before a call to memcmp would.
-inline bool KeyBefore(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
-
-// The same order told in one walk: below 0 when `a` sorts first, 0 when the two are equal.
+// The order of two keys, that of std::string_view (bytes as unsigned, a text before the longer
+// ones it begins): below 0 when `a` sorts first, 0 when the two are equal. Keys are short and
+// mostly differ in their first byte, so a byte loop ends long before a call to memcmp would.
 inline int KeyCompare(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -637,6 +627,8 @@ inline int KeyCompare(std::string_view a, std::string_view b) {
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
+
+inline bool KeyBefore(std::string_view a, std::string_view b) { return KeyCompare(a, b) < 0; }
 
 }  // namespace
 
