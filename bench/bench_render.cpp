@@ -14,6 +14,7 @@
 #include "render/format_stream.h"
 #include "render/script_host.h"
 #include "render/script_renderer.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn::bench {
 namespace {

@@ -11,6 +11,35 @@
 #   tarnix_tests(engine_tests LIBS tarn_dict)
 # Test programs take every tests/*.cpp of the folder; nothing else is globbed.
 
+# The folders of this build that tests and developer tools read are written into headers, not
+# given as -D options: a compile command then names no folder of its own checkout, and ccache
+# (base_dir) serves one checkout's objects to another. tarnix_build_dirs.h holds the build's
+# folders; tarnix_test_dir.h, one a test program, names the folder of its test files as well.
+function(tarnix_write_build_dirs)
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/tarnix_build_dirs.h" CONTENT [[
+// Written by CMake: the folders of this build that tests and developer tools read.
+#pragma once
+#define TARNIX_BIN_DIR "@CMAKE_RUNTIME_OUTPUT_DIRECTORY@"
+#define TARNIX_BUILD_DICTIONARY_DIR "@TARNIX_DICTIONARY_DIR@"
+#define TARNIX_DICTIONARY_DIR "@TARNIX_DICTIONARY_DIR@"
+#define TARNIX_SHIPPED_DICTIONARY_DIR "@TARNIX_SHIPPED_DICTIONARY_DIR@"
+#define TARNIX_DICT_SOURCE_DIR "@CMAKE_SOURCE_DIR@/data/dictionaries"
+#define TARNIX_MARIADB_ENV "@NET_MARIADB_DIR@/env"
+]] @ONLY)
+endfunction()
+
+# tarnix_test_dir_header(TARGET DIR): TARGET's tarnix_test_dir.h, naming DIR as TARNIX_TEST_DIR.
+function(tarnix_test_dir_header target dir)
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${target}_dirs")
+  file(CONFIGURE OUTPUT "${folder}/tarnix_test_dir.h" CONTENT [[
+// Written by CMake: the folder of this test program's files, and the build's folders.
+#pragma once
+#include "tarnix_build_dirs.h"
+#define TARNIX_TEST_DIR "@dir@"
+]] @ONLY)
+  target_include_directories(${target} PRIVATE "${folder}")
+endfunction()
+
 # tarnix_tests(NAME LIBS lib... [PROPERTIES key value ...]): one GoogleTest program from
 # tests/*.cpp of the calling folder, linked with LIBS (the folder's library and whatever its
 # tests call directly); PROPERTIES are added to every discovered test.
@@ -28,9 +57,7 @@ function(tarnix_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
-    TARNIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
-    TARNIX_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  tarnix_test_dir_header(${name} "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   # A suite named ...ChildEntry holds what a test runs in a child process of its own (one to end
   # or signal): started by that test, it is no test of its own and is not listed.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*ChildEntry.*"

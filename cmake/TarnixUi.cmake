@@ -31,9 +31,7 @@ function(tarnix_gui_tests)
   endif()
   add_executable(gui_tests ${srcs})
   target_link_libraries(gui_tests PRIVATE tarnui GTest::gtest GTest::gmock PkgConfig::X11)
-  target_compile_definitions(gui_tests PRIVATE
-    TARNIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/ui/tests"
-    TARNIX_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  tarnix_test_dir_header(gui_tests "${CMAKE_CURRENT_SOURCE_DIR}/ui/tests")
   # One test per suite, so that each gets its own time limit; they share the virtual display
   # starter and so run one after another.
   set(suites "")

@@ -15,6 +15,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_stream.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

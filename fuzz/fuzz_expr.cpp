@@ -19,6 +19,7 @@
 #include "macros/expr_context.h"
 #include "macros/expr_eval.h"
 #include "macros/expr_segments.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "probe/dump.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn::probe {
 namespace {

@@ -17,6 +17,7 @@
 #include "common/scoped_override.h"
 #include "common/quiet.h"
 #include "dictionary/edi_structure_validator.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

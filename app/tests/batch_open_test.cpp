@@ -20,6 +20,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn {
 namespace {

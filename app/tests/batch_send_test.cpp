@@ -17,6 +17,7 @@
 #include "app/mime_wrap.h"
 #include "common/scoped_override.h"
 #include "net/mime_codec.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn {
 namespace {

@@ -38,6 +38,7 @@
 #include "engine/edi_txn.h"
 #include "net/validation_texts.h"
 #include "net/xml_query.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn {
 namespace {

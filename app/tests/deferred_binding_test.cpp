@@ -23,6 +23,7 @@
 #include "engine/edi_messages.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn {
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn {
 namespace {

@@ -24,6 +24,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_standard_info.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn {
 namespace {

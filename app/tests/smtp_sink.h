@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tests/python_server.h"
+#include "tarnix_test_dir.h"
 
 // The server script; tests of another folder define its path before including this header.
 #ifndef TARNIX_SMTP_SINK_SCRIPT

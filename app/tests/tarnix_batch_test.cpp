@@ -50,6 +50,7 @@
 #include "engine/tests/samples_util.h"
 #include "render/ole_edi.h"
 #include "render/tests/render_fixture.h"
+#include "tarnix_test_dir.h"
 
 extern char** environ;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tests/python_server.h"
+#include "tarnix_test_dir.h"
 
 #ifndef TARNIX_VALIDATION_FAKE_SCRIPT
 #define TARNIX_VALIDATION_FAKE_SCRIPT TARNIX_TEST_DIR "/validation_fake.py"

@@ -28,6 +28,7 @@
 #include "engine/edi_txn.h"
 #include "engine/tests/orders_fixture.h"
 #include "common/scoped_override.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn {
 namespace {

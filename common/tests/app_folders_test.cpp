@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/tests/scratch.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

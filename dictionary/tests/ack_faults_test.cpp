@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "dictionary/tests/ack_readback.h"
+#include "tarnix_test_dir.h"
 
 namespace {
 

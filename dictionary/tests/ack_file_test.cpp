@@ -20,6 +20,7 @@
 #include "engine/edi_stream.h"
 #include "engine/tests/samples_util.h"
 #include "engine/tests/write_util.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

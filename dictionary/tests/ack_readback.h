@@ -31,6 +31,7 @@
 #include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "tarnix_build_dirs.h"
 
 namespace ack_test {
 

@@ -13,6 +13,7 @@
 
 #include "dictionary/dct_format.h"
 #include "dictionary/edi_dictionary.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "dictionary/dct_format.h"
 #include "dictionary/tests/dict_fixture.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "dictionary/dct_source.h"
 #include "dictionary/edi_dictionary.h"
+#include "tarnix_build_dirs.h"
 
 inline std::vector<unsigned char> CompileFixture(const std::string& text) {
   dct::Source src;

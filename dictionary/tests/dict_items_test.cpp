@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "dictionary/tests/dict_fixture.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_standard.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_standard_info.h"
+#include "tarnix_build_dirs.h"
 
 namespace dictmgr_test {
 
@@ -40,9 +41,7 @@ inline std::unique_ptr<CEDIDictionaryManager> StartManagerOn(const std::string& 
   return manager;
 }
 
-#ifdef TARNIX_SHIPPED_DICTIONARY_DIR
-// Tests against the dictionaries the program ships, through a manager started on their folder
-// (the build names the folder to the dictionary tests).
+// Tests against the dictionaries the program ships, through a manager started on their folder.
 class ShippedDictionariesTest : public ::testing::Test {
  protected:
   void SetUp() override { manager_ = StartManagerOn(TARNIX_SHIPPED_DICTIONARY_DIR); }
@@ -54,7 +53,6 @@ class ShippedDictionariesTest : public ::testing::Test {
   ScopedRegistry registry_;
   std::unique_ptr<CEDIDictionaryManager> manager_;
 };
-#endif
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

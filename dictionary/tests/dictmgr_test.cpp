@@ -12,6 +12,7 @@
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_standard_info.h"
 #include "dictionary/partner_services.h"
+#include "tarnix_build_dirs.h"
 
 using dictmgr_test::TempFolder;
 using dictmgr_test::WriteDictionary;

@@ -29,6 +29,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "tarnix_test_dir.h"
 
 namespace {
 

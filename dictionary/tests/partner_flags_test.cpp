@@ -8,6 +8,7 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/check_fixture.h"
 #include "dictionary/partner_services.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

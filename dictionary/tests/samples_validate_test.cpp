@@ -33,6 +33,7 @@
 #include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "tarnix_build_dirs.h"
 
 namespace fs = std::filesystem;
 

@@ -19,6 +19,7 @@
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "dictionary/tests/model_errors.h"
 #include "engine/edi_standard_info.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_standard_info.h"
+#include "tarnix_build_dirs.h"
 
 class ShippedDictionariesTest : public ::testing::Test {
  protected:

@@ -20,6 +20,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "tarnix_test_dir.h"
 
 namespace fs = std::filesystem;
 

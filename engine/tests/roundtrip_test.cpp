@@ -25,6 +25,7 @@
 #include "engine/edi_txn.h"
 #include "samples_util.h"
 #include "write_util.h"
+#include "tarnix_test_dir.h"
 
 namespace {
 

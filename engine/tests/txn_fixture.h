@@ -15,6 +15,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
 #include "test_util.h"
+#include "tarnix_build_dirs.h"
 
 // An interchange (delimiters and segment pool) in a standard with the given
 // element, component and terminator characters.

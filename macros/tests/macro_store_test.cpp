@@ -14,6 +14,7 @@
 #include "macros/macro_store.h"
 #include "macros/tallvex_options.h"
 #include "common/scoped_override.h"
+#include "tarnix_test_dir.h"
 
 namespace fs = std::filesystem;
 

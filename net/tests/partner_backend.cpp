@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include "tarnix_build_dirs.h"
 
 namespace tarn::test {
 namespace {

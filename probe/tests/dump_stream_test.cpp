@@ -9,6 +9,7 @@
 
 #include "common/tests/scratch.h"
 #include "probe_run.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

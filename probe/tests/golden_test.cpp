@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "probe_run.h"
+#include "tarnix_test_dir.h"
 
 namespace fs = std::filesystem;
 

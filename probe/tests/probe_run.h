@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include "tarnix_build_dirs.h"
 
 namespace probe_test {
 

@@ -11,6 +11,7 @@
 #include "tarnix_paths.h"
 #include "common/tests/scratch.h"
 #include "probe_run.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
 

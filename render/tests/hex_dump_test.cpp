@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tarnix_test_dir.h"
 
 namespace tarn {
 namespace {

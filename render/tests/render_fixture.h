@@ -25,6 +25,7 @@
 #include "render/format_stream.h"
 #include "render/script_host.h"
 #include "render/tests/script_test_util.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn::testing {
 

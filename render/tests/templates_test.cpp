@@ -14,6 +14,7 @@
 #include "engine/tests/samples_util.h"
 #include "render/script_renderer.h"
 #include "render/tests/render_fixture.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn {
 namespace {

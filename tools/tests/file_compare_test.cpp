@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/tests/scratch.h"
+#include "tarnix_test_dir.h"
 
 namespace fs = std::filesystem;
 using namespace tarn;

@@ -14,6 +14,7 @@
 #include "tools/group_sheet.h"
 #include "tools/tests/sheet_fixture.h"
 #include "tools/txn_sheet.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn {
 namespace {

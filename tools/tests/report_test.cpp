@@ -15,6 +15,7 @@
 #include "engine/edi_keys.h"
 #include "tools/purge.h"
 #include "tools/report.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn {
 namespace {

@@ -14,6 +14,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn::test {
 

@@ -18,6 +18,7 @@
 #include "engine/edi_txn.h"
 #include "tools/control_numbers.h"
 #include "tools/split.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn {
 namespace {

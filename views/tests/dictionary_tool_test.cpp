@@ -18,6 +18,7 @@
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
 #include "tools/tests/sheet_fixture.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn {
 namespace {

@@ -61,6 +61,7 @@
 #include "views/ui/edi_list_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/view_texts.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn::ui::test {
 namespace {

@@ -33,6 +33,7 @@
 #include "engine/tests/samples_util.h"
 #include "tools/ui/property_sheets.h"
 #include "views/ui/edi_list_view.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn::ui::test {
 

@@ -7,6 +7,7 @@
 #include "app/print_tool.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/control_logic.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn::ui::test {
 namespace {

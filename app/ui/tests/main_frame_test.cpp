@@ -43,6 +43,7 @@
 #include "net/ui/select_server_dialog.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
+#include "tarnix_build_dirs.h"
 
 // The X window of a GDK window (declared here: the X11 headers' macros clash with the
 // program's names).

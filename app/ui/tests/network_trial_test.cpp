@@ -60,6 +60,7 @@
 #include "app/tests/smtp_sink.h"
 #define TARNIX_VALIDATION_FAKE_SCRIPT TARNIX_TEST_DIR "/../../tests/validation_fake.py"
 #include "app/tests/validation_fake.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn::ui::test {
 namespace {

@@ -31,6 +31,7 @@
 #include "views/edi_nodes.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/edi_tree_view.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn::ui::test {
 namespace {

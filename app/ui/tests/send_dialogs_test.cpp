@@ -41,6 +41,7 @@
 
 #define TARNIX_SMTP_SINK_SCRIPT TARNIX_TEST_DIR "/../../tests/smtp_sink.py"
 #include "app/tests/smtp_sink.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn::ui::test {
 namespace {

@@ -35,6 +35,7 @@
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "macros/tallvex_options.h"
 #include "views/ui/text_view.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn::ui::test {
 namespace {

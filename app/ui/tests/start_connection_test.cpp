@@ -38,6 +38,7 @@
 #include "net/oskan_connect.h"
 #include "net/oskan_server.h"
 #include "net/ui/select_server_dialog.h"
+#include "tarnix_build_dirs.h"
 
 namespace tarn::ui::test {
 namespace {

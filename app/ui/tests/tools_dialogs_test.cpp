@@ -33,6 +33,7 @@
 #include "tools/ui/purge_dialog.h"
 #include "tools/ui/report_dialog.h"
 #include "tools/ui/split_dialog.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn::ui::test {
 namespace {
