@@ -16,8 +16,14 @@
 #include "app/ui/window_commands.h"
 #include "app/veltra_doc.h"
 #include "common/ui/wx_text.h"
+#include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "views/edi_nodes.h"
+#include "views/ui/edi_tree_view.h"
 #include "views/ui/text_view.h"
 
 namespace tarn::ui::test {
@@ -109,6 +115,72 @@ TEST_F(DamagedOpenTrialTest, EveryFileHoldingAnEnvelopeOpensWithWhatWasRead) {
     frame_->GetCommands()->CloseDocument(frame_->GetActiveChild());
     Settle(10);
   }
+}
+
+// Whether `object` or anything below it holds an error (its own list, its segments', its
+// children's), read from the model alone.
+bool ErrorsAtOrBelow(const CEDIParseObject& object) {
+  if (object.Messages().GetErrorCount() > 0) return true;
+  switch (object.GetKind()) {
+    case CEDINodeKind::Interchange:
+      for (const CEDIGrp* grp = static_cast<const CEDIEnv&>(object).GetFirstGroup(); grp; grp = grp->GetNext())
+        if (ErrorsAtOrBelow(*grp)) return true;
+      return false;
+    case CEDINodeKind::Group:
+      for (const CEDITxn* txn = static_cast<const CEDIGrp&>(object).GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
+        if (ErrorsAtOrBelow(*txn)) return true;
+      return false;
+    case CEDINodeKind::Transaction:
+      for (const CEDISeg* seg = static_cast<const CEDITxn&>(object).GetFirstSegment(); seg; seg = seg->GetNext())
+        if (seg->Messages().GetErrorCount() > 0) return true;
+      return false;
+    default: return false;
+  }
+}
+
+// Four enrolments of one group opened with Ctrl+O, the second's trailer counting one segment
+// short (a finding of the parse) and the third holding a code no list has (a finding of
+// binding, which comes after the tree is shown): once the window says "Ready", the tree marks
+// each interchange, group and transaction that holds a finding or has one below it, and no
+// other.
+TEST_F(DamagedOpenTrialTest, TheTreeMarksWhatHoldsAFindingOnceBindingEnds) {
+  std::string bytes = ReplacedOnce(SampleBytes("x12/pyx12__multiple_st_loops.txt"), "SE*20*0002", "SE*19*0002");
+  const std::size_t third = bytes.find("ST*834*0003");
+  ASSERT_NE(third, std::string::npos);
+  bytes = bytes.substr(0, third) + ReplacedOnce(bytes.substr(third), "DMG*D8*19670330*M**O", "DMG*D8*19670330*Q**O");
+  MessageBoxesAnswered boxes;
+  ASSERT_NE(OpenWithKeys(WriteFile("enrolments.edi", bytes)), nullptr) << "the file did not open";
+  ASSERT_TRUE(WaitFor([&] { return Status() == "Ready" && !Doc()->IsBinding(); }, 500)) << Status();
+  CEDITreeView* tree = Tree();
+  // The images are refreshed in turns once binding is done: the third enrolment's comes last.
+  const CEDIGrp* group = Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
+  const CEDITxn* thirdTxn = CEDIGrp::NextOf(CEDIGrp::NextOf(group->GetFirstTransaction()));
+  ASSERT_NE(thirdTxn, nullptr);
+  EXPECT_TRUE(WaitFor([&] {
+    return tree->GetItemImage(tree->FindObjectItem(thirdTxn)) == kNodeImageTransaction + kNodeImageErrorOffset;
+  }, 500));
+  std::string marks;  // the transactions' marks in order
+  int items = 0;
+  for (wxTreeItemId item = tree->GetNextItemInOrder(tree->GetRootItem()); item.IsOk();
+       item = tree->GetNextItemInOrder(item)) {
+    const CEDIParseObject* object = tree->GetItemObject(item);
+    if (!object || object->GetKind() == CEDINodeKind::Segment) continue;
+    ++items;
+    const bool errors = ErrorsAtOrBelow(*object);
+    int image = kNodeImageEnvelope;
+    if (object->GetKind() == CEDINodeKind::Group) image = kNodeImageGroup;
+    if (object->GetKind() == CEDINodeKind::Transaction) {
+      image = kNodeImageTransaction;
+      marks += errors ? '!' : '.';
+    }
+    EXPECT_EQ(tree->GetItemImage(item), errors ? image + kNodeImageErrorOffset : image)
+        << FromWx(tree->GetItemText(item));
+  }
+  EXPECT_EQ(items, 6);  // the interchange, its group, four enrolments
+  EXPECT_EQ(marks, ".!!.");
+  EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(Doc()->GetFile()->GetFirstEnvelope())),
+            kNodeImageEnvelope + kNodeImageErrorOffset);
+  Shot("tree-marks-enrolments");
 }
 
 // An ISA padded with no-break spaces (UTF-8, as an editor writes them): the Errors pane shows
