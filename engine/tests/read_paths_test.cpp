@@ -588,6 +588,37 @@ TEST(ParseReadPaths, PlainReaderReadsWhatTheByteReaderReads) {
   }
 }
 
+// The plain reader counts element separators sixteen bytes at a time: one before, at and after
+// each edge of a block, one released there, one right before the terminator, and many that fall
+// on the same byte of each block (a release after each moves the next block on three bytes).
+TEST(ParseReadPaths, PlainReaderCountsElementsAtBlockEdges) {
+  const std::string next = "NEXT+1+2+3+4+5+6+7+8'\n";  // the buffer runs on
+  for (std::size_t at = 1; at < 50; ++at) {
+    SCOPED_TRACE(at);
+    std::string values(52, 'V');
+    values[at] = '+';
+    std::string released = values;
+    released.insert(at, 1, '?');  // the separator released: a value byte, no element
+    std::string released2 = values;
+    released2.insert(at - 1, "?A");  // a release just before the separator
+    std::string beforeEnd(at, 'V');
+    beforeEnd += '+';
+    for (const std::string& text : {values, released, released2, beforeEnd}) {
+      int plain = -2;
+      const ReadOutcome viaPlain = ReadOne(kEdifact, text + "'\n" + next, false, &plain);
+      EXPECT_EQ(plain, 1);
+      ExpectSameOutcome(viaPlain, ReadOne(kEdifact, text + "'\n" + next, true));
+    }
+  }
+  std::string sameLane;
+  for (int i = 0; i < 120; ++i) sameLane += "+?A";
+  int plain = -2;
+  const ReadOutcome viaPlain = ReadOne(kEdifact, sameLane + "'\n" + next, false, &plain);
+  EXPECT_EQ(plain, 1);
+  EXPECT_EQ(viaPlain.elements, 121);
+  ExpectSameOutcome(viaPlain, ReadOne(kEdifact, sameLane + "'\n" + next, true));
+}
+
 // Pseudo-random segments over alphabets that favour each syntax's delimiters, releases and the
 // bytes that need a decision: the plain reader (where it reads) and the byte-by-byte reading agree.
 TEST(ParseReadPaths, PlainReaderAgreesOnRandomSegments) {
