@@ -1634,6 +1634,7 @@ int CEDISeg::ReadPlain(CFileStream& stream, CEDIDelimiters& d) {
 
 int CEDISeg::ReadPlainIn(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& segPool) {
 #ifdef EDI_STOP_BYTES_SSE2
+  if (EDIStopBytes::Portable()) return -1;  // the portable reading takes every segment byte by byte
   thread_local PlainBytes t_plain;
   PlainBytes& bytes = t_plain;
   const std::uint64_t delimiters = DelimiterBytes(d);
@@ -1732,12 +1733,6 @@ int CEDISeg::ReadPlainIn(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& se
 
 int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   if (const int read = ReadPlain(stream, d); read >= 0) return read;
-  return ReadBytes(stream, d);
-}
-
-int CEDISeg::ReadFresh(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& pool) {
-  if (!EDIStopBytes::Portable()) [[likely]]
-    if (const int read = ReadPlainIn(stream, d, pool); read >= 0) return read;
   return ReadBytes(stream, d);
 }
 
@@ -2041,18 +2036,6 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
 
 // --- Pool ------------------------------------------------------------------
 
-// A block's header sits in front of its records in one chunk. A first block made ahead may hold
-// the interchange's first values behind its records (MakeFirstBlock).
-struct CEDISegPool::Block {
-  Block* next;
-  std::uint32_t bytes;  // of the chunk
-  std::uint16_t capacity;
-  std::uint16_t holdsValues;  // values follow the records
-  CEDISeg* Records() { return reinterpret_cast<CEDISeg*>(this + 1); }
-  const CEDISeg* Records() const { return reinterpret_cast<const CEDISeg*>(this + 1); }
-  std::size_t RecordEnd() const { return sizeof(Block) + capacity * sizeof(CEDISeg); }
-};
-
 struct CEDISegPool::Chunk {
   Chunk* before;     // the chunk made before this one
   std::size_t size;  // of the whole chunk, this header included
@@ -2079,28 +2062,6 @@ CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->Records() + m
 
 void CEDISegPool::NewBlock() {
   NewBlock(m_first ? std::clamp(m_first->capacity * 2, kFirstBlockRecords, kMaxBlockRecords) : kFirstBlockRecords);
-}
-
-CEDISeg* CEDISegPool::AllocateNumbered(int tagId, CEDIParseObject* parent) {
-  CEDISeg* record = m_free;
-  if (record) {
-    m_free = record->GetNext();  // released records are reset already
-    record->SetNext(nullptr);
-  } else {
-    // The newest block's next record, its link read once (the usual case: a record is left).
-    record = m_fresh;
-    const Block* block = m_first;
-    if (!record || record == block->Records() + block->capacity) [[unlikely]] {
-      NewBlock();
-      record = m_fresh;
-    }
-    m_fresh++;
-    new (record) CEDISeg();  // a block's records are made as they are handed out
-  }
-  record->m_inUse = 1;
-  record->SetParent(parent);
-  record->m_tagId = static_cast<std::uint8_t>(tagId);
-  return record;
 }
 
 CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
