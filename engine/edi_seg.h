@@ -275,13 +275,14 @@ class CEDISeg {
   int ReadPlain(CFileStream& stream, CEDIDelimiters& d);
   static constexpr std::size_t kPlainMost = 496;
   // Read for the parse's usual case, whose checks the caller made once: a fresh record of `pool`
-  // with a numbered tag other than UNB, its parent the interchange whose delimiter record is `d`
-  // and whose pool is `pool`, read from a stream that holds no bytes for values to stay in.
-  // Tries the plain reader without asking those again, then reads byte by byte; gives what Read
-  // gives.
-  int ReadFresh(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& pool) {
+  // with a numbered tag other than UNB, its parent `interchange` or none (given it as it is
+  // linked), the interchange's delimiter record `d` and pool `pool`, read from a stream that
+  // holds no bytes for values to stay in. Tries the plain reader without asking those again,
+  // then reads byte by byte with the interchange as parent; gives what Read gives.
+  int ReadFresh(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& pool, CEDIParseObject& interchange) {
     if (const int read = ReadPlainIn(stream, d, pool); read >= 0) [[likely]]
       return read;
+    SetParent(&interchange);
     return ReadBytes(stream, d);
   }
   // Links a record behind `last` (null: first of its list) as the last of a list: its next link
