@@ -735,3 +735,45 @@ TEST(ParseReadPaths, UsualSegmentsParseAsTheGeneralWay) {
     EXPECT_EQ(ParsedModel(body, false), ParsedModel(body, true));
   }
 }
+
+// Files of shapes at the edges of the quick reading, parsed from a file (the stream holds no
+// bytes for values to stay in): the model, findings and counts as the general way gives them. A
+// segment in a transaction that the plain reader leaves (a line feed in its values) is read byte
+// by byte under its interchange's repeat separator.
+TEST(ParseReadPaths, FileParsesAtTheEdgesAgreeWithTheGeneralWay) {
+  const std::string isa =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261214*0500*^*00501*000000001*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261214*0500*1*X*005010~\nST*850*0001~\n";
+  const std::string tail = "SE*4*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+  struct Case {
+    const char* name;
+    std::string data;
+  };
+  const std::vector<Case> cases = {
+      {"a file of one byte", "I"},
+      {"the last segment without its terminator", isa + "BEG*00*SA*1~\nN1*BY*X"},
+      {"a line feed in a transaction's segment", isa + "REF*A^B*C>D\nE^F~\nN1*BY^X~\n" + tail},
+      {"a line feed in the first segment of a transaction", isa + "REF*A\nB^C~\n" + tail},
+      {"edifact, the last segment cut short", "UNA:+.? 'UNB+UNOA:2+S+R+261214:0500+1'\nUNH+1+ORDERS:D:96A:UN'\nBGM+220'\nQTY+21?"},
+  };
+  tarn::test::ScratchDir dir("tarnwell-read-edges");
+  const std::string path = dir / "edge.edi";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(std::fwrite(c.data.data(), 1, c.data.size(), f), c.data.size());
+      std::fclose(f);
+    }
+    std::vector<std::string> models;
+    for (bool portable : {false, true}) {
+      if (portable) EDIStopBytes::UsePortable(true);
+      CEDIFile file;
+      const EDIParseResult result = file.ParseFile(path);
+      EDIStopBytes::UsePortable(false);
+      models.push_back("result " + std::to_string(static_cast<int>(result)) + "\n" + ModelText(file));
+    }
+    EXPECT_EQ(models[0], models[1]);
+  }
+}
