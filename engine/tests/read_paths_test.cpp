@@ -312,6 +312,14 @@ std::string ModelText(CEDIFile& file) {
   return text;
 }
 
+// Writes `data` to a file at `path` (made or emptied); false when it could not.
+bool WriteBytes(const std::string& path, const std::string& data) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  return std::fclose(f) == 0 && written;
+}
+
 // X12 and EDIFACT interchanges with long and short segments, CR LF and LF line ends, releases, a
 // stale count, text between interchanges, tags split by the 64 KB read buffer of a file stream.
 std::string MixedFile(int interchanges, bool textBetween) {
@@ -352,12 +360,7 @@ TEST(ParseReadPaths, FileAndMemoryParsesAgreeEitherWayOfPacking) {
   ASSERT_GT(data.size(), 3u * 65536u);  // the file stream refills several times
   tarn::test::ScratchDir dir("tarnwell-read-paths");
   const std::string path = dir / "mixed.edi";
-  {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
-    std::fclose(f);
-  }
+  ASSERT_TRUE(WriteBytes(path, data));
   std::vector<std::string> models;
   for (bool portable : {false, true}) {
     if (portable) EDIStopBytes::UsePortable(true);
@@ -760,12 +763,7 @@ TEST(ParseReadPaths, FileParsesAtTheEdgesAgreeWithTheGeneralWay) {
   const std::string path = dir / "edge.edi";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    {
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      ASSERT_EQ(std::fwrite(c.data.data(), 1, c.data.size(), f), c.data.size());
-      std::fclose(f);
-    }
+    ASSERT_TRUE(WriteBytes(path, c.data));
     std::vector<std::string> models;
     for (bool portable : {false, true}) {
       if (portable) EDIStopBytes::UsePortable(true);
