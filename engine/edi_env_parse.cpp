@@ -108,10 +108,10 @@ TagLane MakeLane(const char* tag, std::uint64_t key) {
   return lane;
 }
 
-const TagLane& LaneOf(const char (&tag)[8]) {
+// `key`: TagBytesKey(tag), which the tag reader may know already.
+const TagLane& LaneOf(const char (&tag)[8], std::uint64_t key) {
   constexpr int kLaneBits = 6;
   thread_local TagLane lanes[1 << kLaneBits];
-  const std::uint64_t key = TagBytesKey(tag);
   TagLane& lane = lanes[(key * 0x9E3779B97F4A7C15ull) >> (64 - kLaneBits)];
   if (lane.key != key || !key) [[unlikely]]
     lane = MakeLane(tag, key);
@@ -138,8 +138,8 @@ class TagBlocks {
 #endif
   }
   // The tag's length (its bytes and NUL in `tag`, which holds at least eight bytes; the separator
-  // taken and noted); 0 (nothing read) when the tag is not of that kind.
-  int Read(CFileStream& stream, CEDIDelimiters& d, char* tag, char& separator) const {
+  // taken and noted; its TagBytesKey in `key`); 0 (nothing read) when the tag is not of that kind.
+  int Read(CFileStream& stream, CEDIDelimiters& d, char* tag, char& separator, std::uint64_t& key) const {
 #ifdef EDI_STOP_BYTES_SSE2
     if (!m_on || d.readAhead || KeyOf(d) != m_key) return 0;
     const std::string_view window = stream.Window();
@@ -154,6 +154,10 @@ class TagBlocks {
     if (at == 0 || at >= kTagMax || !((separatorBits >> at) & 1)) return 0;
     std::memcpy(tag, window.data(), 8);  // the tag's bytes and what follows them
     tag[at] = 0;
+    std::uint64_t word;
+    std::memcpy(&word, tag, sizeof word);
+    key = std::endian::native == std::endian::little ? word & ((std::uint64_t{1} << (8 * at)) - 1)
+                                                     : EDITagKey(tag);
     separator = window[static_cast<std::size_t>(at)];
     d.tagEnd = separator;
     stream.Advance(static_cast<std::size_t>(at) + 1);
@@ -163,6 +167,7 @@ class TagBlocks {
     (void)d;
     (void)tag;
     (void)separator;
+    (void)key;
     return 0;
 #endif
   }
@@ -412,8 +417,9 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
   }
   NoteLineEnds();
   const bool hl7 = m_standard == EDIStandard::HL7;
-  // The usual segment's record is read by ReadFresh: its parent is the interchange, whose
-  // delimiter record and pool these are, and the stream holds no bytes for values to stay in.
+  // The usual segment's record is read by ReadFresh: the interchange (its parent, or the one it gets
+  // to read byte by byte) holds this delimiter record and pool, and the stream holds no bytes for
+  // values to stay in.
   const bool freshReads = !m_stream.HeldMemory() && m_env.GetDelimiters() == &m_d && m_d.segPool == &m_pool;
   // The portable reading takes every segment the general way.
   const unsigned usualBit = !hl7 && !EDIStopBytes::Portable() && m_standard >= 0 && m_standard < 8 ? 1u << m_standard : 0;
@@ -423,13 +429,14 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
     static_assert(kTagMax + 1 <= 8);
     char tag[8] = {};
     char separator = 0;
+    std::uint64_t key = 0;  // TagBytesKey(tag) once known
     m_linesBefore.clear();
     if (firstTag && *firstTag) {
       std::strncpy(tag, firstTag, kTagMax);
       separator = m_d.element;  // a tag handed in is always followed by its fields
       firstTag = nullptr;
       m_countTxns = true;
-    } else if (tagBlocks.Read(m_stream, m_d, tag, separator)) {
+    } else if (tagBlocks.Read(m_stream, m_d, tag, separator, key)) {
       // the usual tag, read
     } else if (!m_env.ReadSegmentTag(m_stream, tag, separator, nullptr, hl7 ? &m_linesBefore : nullptr)) {
       const Damaged damaged = SkipDamaged(tag);
@@ -444,8 +451,11 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
     }
 
     // What the thread knows of the tag, where this standard reads usual segments at all.
-    const TagLane* lane = usualBit ? &LaneOf(tag) : nullptr;
+    const TagLane* lane = usualBit ? &LaneOf(tag, key ? key : TagBytesKey(tag)) : nullptr;
     const bool usual = lane && (lane->usual & usualBit);
+    // The usual segment read the quick way into a transaction gets its parent as it is linked
+    // there (the byte-by-byte reading gives it the interchange first).
+    const bool intoTxn = usual && freshReads && m_txn;
 
     // Interchange trailers, by tag in every standard.
     if (usual) {
@@ -481,11 +491,11 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       return Finish(count);
     }
 
-    CEDISeg* seg = usual ? m_pool.AllocateNumbered(lane->id, &m_env) : m_pool.Allocate(tag, &m_env);
+    CEDISeg* seg = usual ? m_pool.AllocateNumbered(lane->id, intoTxn ? nullptr : &m_env) : m_pool.Allocate(tag, &m_env);
     int read = 1;
     if (separator != m_d.terminator) {
       const char terminator = m_d.terminator;
-      read = usual && freshReads ? seg->ReadFresh(m_stream, m_d, m_pool) : seg->Read(m_stream, m_d);
+      read = usual && freshReads ? seg->ReadFresh(m_stream, m_d, m_pool, m_env) : seg->Read(m_stream, m_d);
       // A line end in EDIFACT data becomes the terminator: the segments read before were ended
       // otherwise, which the model (one terminator an interchange) does not write again.
       if (m_d.terminator != terminator) Dropped();

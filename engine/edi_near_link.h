@@ -66,6 +66,14 @@ class EDINearLink {
     }
     m_offset = offset;
   }
+  // Set for a target within reach over a link that is not far (no call, no table): true; false
+  // (nothing done) else, when the caller sets it the usual way.
+  [[gnu::always_inline]] bool SetNear(T* target) {
+    const std::int32_t offset = Encode(target);
+    if (offset == kFar || IsFar()) return false;
+    m_offset = offset;
+    return true;
+  }
   // True when the target is kept in the far table (for tests).
   bool IsFar() const { return IsFarValue(m_offset); }
   // No target, read from the link alone.

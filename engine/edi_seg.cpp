@@ -1552,13 +1552,17 @@ bool PlainDelimiters(std::initializer_list<int> delimiters) {
   return true;
 }
 
-// The set bits of each byte.
-constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
-  std::array<std::uint8_t, 256> counts{};
-  for (int i = 0; i < 256; ++i) counts[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(i)));
-  return counts;
-}();
-inline int BitCount16(unsigned bits) { return kBitCounts[bits & 0xFF] + kBitCounts[(bits >> 8) & 0xFF]; }
+#ifdef EDI_STOP_BYTES_SSE2
+// Sixteen bytes of all ones, then sixteen of none: read from 16 - k on, the lanes before lane k.
+alignas(16) constexpr unsigned char kLanesBefore[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The sum of the sixteen byte lanes.
+inline int LaneSum(__m128i counts) {
+  const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+}
+#endif
 
 // The delimiter bytes as the plain reader compares them, made again only when the delimiters
 // change; each thread keeps the last ones.
@@ -1630,6 +1634,7 @@ int CEDISeg::ReadPlain(CFileStream& stream, CEDIDelimiters& d) {
 
 int CEDISeg::ReadPlainIn(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& segPool) {
 #ifdef EDI_STOP_BYTES_SSE2
+  if (EDIStopBytes::Portable()) return -1;  // the portable reading takes every segment byte by byte
   thread_local PlainBytes t_plain;
   PlainBytes& bytes = t_plain;
   const std::uint64_t delimiters = DelimiterBytes(d);
@@ -1655,7 +1660,10 @@ int CEDISeg::ReadPlainIn(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& se
   // `in` bytes of the window read, `out` bytes of values written: a release and the byte it
   // releases are one byte of a value.
   std::size_t in = 0, out = 0, n = 0;
-  int elements = 0;
+  // Element separators, counted in each lane (a separator compares as all ones: minus one). A
+  // step moves on two bytes at least, so a lane counts fewer than 256.
+  static_assert(kPlainMost / 2 < 256);
+  __m128i elementCounts = _mm_setzero_si128();
   for (;;) {
     if (in + 16 > most) return -1;  // too long for here, or the buffer ends first
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in));
@@ -1672,17 +1680,17 @@ int CEDISeg::ReadPlainIn(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& se
     packed = _mm_or_si128(packed, _mm_and_si128(isComponent, componentLevel));
     packed = _mm_or_si128(packed, _mm_and_si128(isRepeat, repeatLevel));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out), packed);
-    const unsigned elementBits = static_cast<unsigned>(_mm_movemask_epi8(isElement));
     const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isEnd, decide)));
     if (!stops) {
-      elements += BitCount16(elementBits);
+      elementCounts = _mm_sub_epi8(elementCounts, isElement);
       in += 16;
       out += 16;
       continue;
     }
     const int k = std::countr_zero(stops);
     const auto before = static_cast<std::size_t>(k);
-    elements += BitCount16(elementBits & ((1u << k) - 1));
+    const __m128i lanesBefore = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanesBefore + 16 - k));
+    elementCounts = _mm_sub_epi8(elementCounts, _mm_and_si128(isElement, lanesBefore));
     if ((static_cast<unsigned>(_mm_movemask_epi8(isEnd)) >> k) & 1) {
       n = out + before;
       break;
@@ -1704,7 +1712,7 @@ int CEDISeg::ReadPlainIn(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& se
   SetData(data);
   m_heapBytes = 0;
   EndValues(data, n, true);
-  SetElementCount(std::min(1 + elements, kMaxElements));
+  SetElementCount(std::min(1 + LaneSum(elementCounts), kMaxElements));
   // Behind the terminator: the line end that follows each where the file has them.
   std::size_t taken = read + 1;
   if (d.trailing && taken < window.size()) {
@@ -1725,12 +1733,6 @@ int CEDISeg::ReadPlainIn(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& se
 
 int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   if (const int read = ReadPlain(stream, d); read >= 0) return read;
-  return ReadBytes(stream, d);
-}
-
-int CEDISeg::ReadFresh(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& pool) {
-  if (!EDIStopBytes::Portable()) [[likely]]
-    if (const int read = ReadPlainIn(stream, d, pool); read >= 0) return read;
   return ReadBytes(stream, d);
 }
 
@@ -2034,18 +2036,6 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
 
 // --- Pool ------------------------------------------------------------------
 
-// A block's header sits in front of its records in one chunk. A first block made ahead may hold
-// the interchange's first values behind its records (MakeFirstBlock).
-struct CEDISegPool::Block {
-  Block* next;
-  std::uint32_t bytes;  // of the chunk
-  std::uint16_t capacity;
-  std::uint16_t holdsValues;  // values follow the records
-  CEDISeg* Records() { return reinterpret_cast<CEDISeg*>(this + 1); }
-  const CEDISeg* Records() const { return reinterpret_cast<const CEDISeg*>(this + 1); }
-  std::size_t RecordEnd() const { return sizeof(Block) + capacity * sizeof(CEDISeg); }
-};
-
 struct CEDISegPool::Chunk {
   Chunk* before;     // the chunk made before this one
   std::size_t size;  // of the whole chunk, this header included
@@ -2072,28 +2062,6 @@ CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->Records() + m
 
 void CEDISegPool::NewBlock() {
   NewBlock(m_first ? std::clamp(m_first->capacity * 2, kFirstBlockRecords, kMaxBlockRecords) : kFirstBlockRecords);
-}
-
-CEDISeg* CEDISegPool::AllocateNumbered(int tagId, CEDIParseObject* parent) {
-  CEDISeg* record = m_free;
-  if (record) {
-    m_free = record->GetNext();  // released records are reset already
-    record->SetNext(nullptr);
-  } else {
-    // The newest block's next record, its link read once (the usual case: a record is left).
-    record = m_fresh;
-    const Block* block = m_first;
-    if (!record || record == block->Records() + block->capacity) [[unlikely]] {
-      NewBlock();
-      record = m_fresh;
-    }
-    m_fresh++;
-    new (record) CEDISeg();  // a block's records are made as they are handed out
-  }
-  record->m_inUse = 1;
-  record->SetParent(parent);
-  record->m_tagId = static_cast<std::uint8_t>(tagId);
-  return record;
 }
 
 CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {

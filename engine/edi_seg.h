@@ -43,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,7 +90,7 @@ inline std::uint64_t EDITagKey(std::string_view tag) {
 
 class CEDISeg {
  public:
-  CEDISeg() : CEDISeg(nullptr) {}
+  CEDISeg() = default;  // no tag: every member as initialised below
   explicit CEDISeg(const char* tag);
   ~CEDISeg();
   CEDISeg(const CEDISeg&) = delete;
@@ -274,11 +275,16 @@ class CEDISeg {
   int ReadPlain(CFileStream& stream, CEDIDelimiters& d);
   static constexpr std::size_t kPlainMost = 496;
   // Read for the parse's usual case, whose checks the caller made once: a fresh record of `pool`
-  // with a numbered tag other than UNB, its parent the interchange whose delimiter record is `d`
-  // and whose pool is `pool`, read from a stream that holds no bytes for values to stay in.
-  // Tries the plain reader without asking those again, then reads byte by byte; gives what Read
-  // gives.
-  int ReadFresh(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& pool);
+  // with a numbered tag other than UNB, its parent `interchange` or none (given it as it is
+  // linked), the interchange's delimiter record `d` and pool `pool`, read from a stream that
+  // holds no bytes for values to stay in. Tries the plain reader without asking those again,
+  // then reads byte by byte with the interchange as parent; gives what Read gives.
+  int ReadFresh(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& pool, CEDIParseObject& interchange) {
+    if (const int read = ReadPlainIn(stream, d, pool); read >= 0) [[likely]]
+      return read;
+    SetParent(&interchange);
+    return ReadBytes(stream, d);
+  }
   // Links a record behind `last` (null: first of its list) as the last of a list: its next link
   // none, its previous link `last`, and last's next link this record.
   void LinkBehind(CEDISeg* last) {
@@ -291,6 +297,15 @@ class CEDISeg {
     SetNext(nullptr);
     SetPrev(last);
     if (last) last->SetNext(this);
+  }
+  // LinkBehind and SetParent in one for the usual record, carved right after `last` (not null)
+  // with its values in the pool: true when every link it sets or replaces is near (set with no
+  // call); false else, when the caller links it the usual way (the parent may be set already).
+  [[gnu::always_inline]] bool FollowNear(CEDISeg* last, CEDIParseObject* parent) {
+    static_assert(sizeof(CEDISeg) % 4 == 0 && alignof(CEDISeg) >= 4);
+    constexpr std::int32_t kSteps = static_cast<std::int32_t>(sizeof(CEDISeg) / 4);
+    return last + 1 == this && !m_inInput && m_parent.SetNear(parent) &&
+           NeighbourLink::LinkAdjacent(last->m_next, m_prev, m_next, kSteps);
   }
   // Writes tag, values and terminator with the interchange's delimiters; 1.
   int Write(CFileStream& stream, const CEDIDelimiters& delimiters) const;
@@ -572,7 +587,27 @@ class CEDISegPool {
   // parent given here the record's bytes come from the pool at once.
   CEDISeg* Allocate(const char* tag = nullptr, CEDIParseObject* parent = nullptr);
   // Allocate for a tag whose number (CEDISeg's numbered tags, not 0) the caller knows.
-  CEDISeg* AllocateNumbered(int tagId, CEDIParseObject* parent);
+  CEDISeg* AllocateNumbered(int tagId, CEDIParseObject* parent) {
+    CEDISeg* record = m_free;
+    if (record) {
+      m_free = record->GetNext();  // released records are reset already
+      record->SetNext(nullptr);
+    } else {
+      // The newest block's next record, its link read once (the usual case: a record is left).
+      record = m_fresh;
+      const Block* block = m_first;
+      if (!record || record == block->Records() + block->capacity) [[unlikely]] {
+        NewBlock();
+        record = m_fresh;
+      }
+      m_fresh++;
+      new (record) CEDISeg();  // a block's records are made as they are handed out
+    }
+    record->m_inUse = 1;
+    record->SetParent(parent);
+    record->m_tagId = static_cast<std::uint8_t>(tagId);
+    return record;
+  }
   // The number a tag of at most three characters is kept by (0: none): what Allocate gives it.
   static int TagNumberOf(std::string_view tag) { return tag.size() <= 3 ? CEDISeg::TagNumber(tag) : 0; }
   // Destroys the record's contents and puts it back on the free list;
@@ -631,7 +666,17 @@ class CEDISegPool {
   bool Owns(const CEDISeg* record) const;
 
  private:
-  struct Block;
+  // A block's header sits in front of its records in one chunk. A first block made ahead may
+  // hold the interchange's first values behind its records (MakeFirstBlock).
+  struct Block {
+    Block* next;
+    std::uint32_t bytes;  // of the chunk
+    std::uint16_t capacity;
+    std::uint16_t holdsValues;  // values follow the records
+    CEDISeg* Records() { return reinterpret_cast<CEDISeg*>(this + 1); }
+    const CEDISeg* Records() const { return reinterpret_cast<const CEDISeg*>(this + 1); }
+    std::size_t RecordEnd() const { return sizeof(Block) + capacity * sizeof(CEDISeg); }
+  };
   // Byte chunks after the first and big byte requests, each behind a header that links it to the one made
   // before it: a small interchange's pool keeps no lists on the heap.
   struct Chunk;

@@ -820,6 +820,15 @@ CEDISeg* CEDITxn::AddSegment(std::string_view key, const IEDIBinder* binder) {
 }
 
 void CEDITxn::AppendSegment(CEDISeg* segment) {
+  // The usual case: the record carved right after the last, every link near.
+  if (CEDISeg* last = m_last.Get(); last && segment->FollowNear(last, this) && m_last.SetNear(segment)) [[likely]] {
+    ++m_ownCount;
+    return;
+  }
+  AppendSegmentSlow(segment);
+}
+
+void CEDITxn::AppendSegmentSlow(CEDISeg* segment) {
   segment->SetParent(this);
   CEDISeg* last = m_last.Get();
   segment->LinkBehind(last);

@@ -154,6 +154,7 @@ class CEDITxn : public CEDIParseObject {
   }
 
  private:
+  void AppendSegmentSlow(CEDISeg* segment);  // AppendSegment's every case
   // Without a type or a control number yet (FromHeader).
   explicit CEDITxn(CEDIDelimiters* delimiters);
   // FromHeader's steps after the type: the standard, the header's values, the clock's control

@@ -312,6 +312,14 @@ std::string ModelText(CEDIFile& file) {
   return text;
 }
 
+// Writes `data` to a file at `path` (made or emptied); false when it could not.
+bool WriteBytes(const std::string& path, const std::string& data) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  return std::fclose(f) == 0 && written;
+}
+
 // X12 and EDIFACT interchanges with long and short segments, CR LF and LF line ends, releases, a
 // stale count, text between interchanges, tags split by the 64 KB read buffer of a file stream.
 std::string MixedFile(int interchanges, bool textBetween) {
@@ -352,12 +360,7 @@ TEST(ParseReadPaths, FileAndMemoryParsesAgreeEitherWayOfPacking) {
   ASSERT_GT(data.size(), 3u * 65536u);  // the file stream refills several times
   tarn::test::ScratchDir dir("tarnwell-read-paths");
   const std::string path = dir / "mixed.edi";
-  {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
-    std::fclose(f);
-  }
+  ASSERT_TRUE(WriteBytes(path, data));
   std::vector<std::string> models;
   for (bool portable : {false, true}) {
     if (portable) EDIStopBytes::UsePortable(true);
@@ -588,6 +591,37 @@ TEST(ParseReadPaths, PlainReaderReadsWhatTheByteReaderReads) {
   }
 }
 
+// The plain reader counts element separators sixteen bytes at a time: one before, at and after
+// each edge of a block, one released there, one right before the terminator, and many that fall
+// on the same byte of each block (a release after each moves the next block on three bytes).
+TEST(ParseReadPaths, PlainReaderCountsElementsAtBlockEdges) {
+  const std::string next = "NEXT+1+2+3+4+5+6+7+8'\n";  // the buffer runs on
+  for (std::size_t at = 1; at < 50; ++at) {
+    SCOPED_TRACE(at);
+    std::string values(52, 'V');
+    values[at] = '+';
+    std::string released = values;
+    released.insert(at, 1, '?');  // the separator released: a value byte, no element
+    std::string released2 = values;
+    released2.insert(at - 1, "?A");  // a release just before the separator
+    std::string beforeEnd(at, 'V');
+    beforeEnd += '+';
+    for (const std::string& text : {values, released, released2, beforeEnd}) {
+      int plain = -2;
+      const ReadOutcome viaPlain = ReadOne(kEdifact, text + "'\n" + next, false, &plain);
+      EXPECT_EQ(plain, 1);
+      ExpectSameOutcome(viaPlain, ReadOne(kEdifact, text + "'\n" + next, true));
+    }
+  }
+  std::string sameLane;
+  for (int i = 0; i < 120; ++i) sameLane += "+?A";
+  int plain = -2;
+  const ReadOutcome viaPlain = ReadOne(kEdifact, sameLane + "'\n" + next, false, &plain);
+  EXPECT_EQ(plain, 1);
+  EXPECT_EQ(viaPlain.elements, 121);
+  ExpectSameOutcome(viaPlain, ReadOne(kEdifact, sameLane + "'\n" + next, true));
+}
+
 // Pseudo-random segments over alphabets that favour each syntax's delimiters, releases and the
 // bytes that need a decision: the plain reader (where it reads) and the byte-by-byte reading agree.
 TEST(ParseReadPaths, PlainReaderAgreesOnRandomSegments) {
@@ -702,5 +736,42 @@ TEST(ParseReadPaths, UsualSegmentsParseAsTheGeneralWay) {
     body += edifact ? "UNT+14+1'\nUNZ+1+1'\n" : "SE*14*0001~\nGE*1*1~\nIEA*1*000000001~\n";
     SCOPED_TRACE(testing::PrintToString(body));
     EXPECT_EQ(ParsedModel(body, false), ParsedModel(body, true));
+  }
+}
+
+// Files of shapes at the edges of the quick reading, parsed from a file (the stream holds no
+// bytes for values to stay in): the model, findings and counts as the general way gives them. A
+// segment in a transaction that the plain reader leaves (a line feed in its values) is read byte
+// by byte under its interchange's repeat separator.
+TEST(ParseReadPaths, FileParsesAtTheEdgesAgreeWithTheGeneralWay) {
+  const std::string isa =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261214*0500*^*00501*000000001*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261214*0500*1*X*005010~\nST*850*0001~\n";
+  const std::string tail = "SE*4*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+  struct Case {
+    const char* name;
+    std::string data;
+  };
+  const std::vector<Case> cases = {
+      {"a file of one byte", "I"},
+      {"the last segment without its terminator", isa + "BEG*00*SA*1~\nN1*BY*X"},
+      {"a line feed in a transaction's segment", isa + "REF*A^B*C>D\nE^F~\nN1*BY^X~\n" + tail},
+      {"a line feed in the first segment of a transaction", isa + "REF*A\nB^C~\n" + tail},
+      {"edifact, the last segment cut short", "UNA:+.? 'UNB+UNOA:2+S+R+261214:0500+1'\nUNH+1+ORDERS:D:96A:UN'\nBGM+220'\nQTY+21?"},
+  };
+  tarn::test::ScratchDir dir("tarnwell-read-edges");
+  const std::string path = dir / "edge.edi";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteBytes(path, c.data));
+    std::vector<std::string> models;
+    for (bool portable : {false, true}) {
+      if (portable) EDIStopBytes::UsePortable(true);
+      CEDIFile file;
+      const EDIParseResult result = file.ParseFile(path);
+      EDIStopBytes::UsePortable(false);
+      models.push_back("result " + std::to_string(static_cast<int>(result)) + "\n" + ModelText(file));
+    }
+    EXPECT_EQ(models[0], models[1]);
   }
 }

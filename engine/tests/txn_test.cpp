@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
@@ -783,6 +784,61 @@ TEST_F(TxnTest, CreateSegmentByRowPath) {
   CEDISeg* ctt = txn->AddSegment("T.CTT.CTT");
   ASSERT_NE(ctt, nullptr);
   EXPECT_EQ(txn->GetLastSegment(), ctt);
+}
+
+// AppendSegment links every record alike, whether it was carved right after the last one
+// (linked in one step) or not: records across the pool's blocks, one apart from the last, a
+// released one handed out again, one on the stack (far links) and the records after it, and
+// records under a transaction far from them. The values stay as they were set.
+TEST_F(TxnTest, AppendSegmentLinksEveryRecordAlike) {
+  // The interchange and one transaction in the model's regions, as a parse makes them (the
+  // small objects of a sanitizer build come from the heap), and one on the stack, far from the
+  // pool's records.
+  void* envRoom = EDIChunks::Allocate(sizeof(CEDIEnv));
+  CEDIEnv* nearEnv = ::new (envRoom) CEDIEnv;
+  SetSyntax(*nearEnv, EDIStandard::X12, '*', ':', '~');
+  CEDISegPool& pool = nearEnv->SegmentPool();
+  void* room = EDIChunks::Allocate(sizeof(CEDITxn));
+  CEDITxn* near = ::new (room) CEDITxn("850", nullptr, &nearEnv->Delimiters());
+  std::optional<CEDITxn> far;
+  far.emplace("850", nullptr, &nearEnv->Delimiters());
+  CEDISeg loose("LS");
+  for (CEDITxn* txn : {near, &*far}) {
+    SCOPED_TRACE(txn == near ? "near transaction" : "far transaction");
+    std::vector<CEDISeg*> order;
+    auto append = [&](CEDISeg* seg) {
+      seg->SetElement(0, "value " + std::to_string(order.size()));
+      txn->AppendSegment(seg);
+      order.push_back(seg);
+    };
+    for (int i = 0; i < 30; ++i) append(pool.Allocate("N1", nearEnv));  // side by side, several blocks
+    CEDISeg* skipped = pool.Allocate("N2", nearEnv);
+    append(pool.Allocate("N3", nearEnv));  // one record apart from the last
+    pool.Release(skipped);
+    append(pool.Allocate("N4", nearEnv));  // the released record, before the last
+    append(&loose);
+    append(pool.Allocate("N5", nearEnv));
+    append(pool.Allocate("N6", nearEnv));
+    EXPECT_EQ(txn->GetSegmentCount(), static_cast<int>(order.size()));
+    EXPECT_EQ(txn->GetFirstSegment(), order.front());
+    EXPECT_EQ(txn->GetLastSegment(), order.back());
+    std::size_t i = 0;
+    for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext(), ++i) {
+      ASSERT_LT(i, order.size());
+      EXPECT_EQ(seg, order[i]) << i;
+      EXPECT_EQ(seg->GetParent(), txn) << i;
+      EXPECT_EQ(seg->GetPrev(), i ? order[i - 1] : nullptr) << i;
+      EXPECT_EQ(seg->GetElement(0), "value " + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(i, order.size());
+    EXPECT_EQ(txn->DeleteSegment(&loose), 1);  // the stack's record leaves before the transaction
+    EXPECT_EQ(txn->GetSegmentCount(), static_cast<int>(order.size()) - 1);
+  }
+  near->~CEDITxn();
+  EDIChunks::Free(room, sizeof(CEDITxn));
+  far.reset();  // its segments go back to the pool before the pool goes
+  nearEnv->~CEDIEnv();
+  EDIChunks::Free(envRoom, sizeof(CEDIEnv));
 }
 
 TEST_F(TxnTest, InsertSegmentByRowKeepsRowOrder) {
