@@ -312,6 +312,10 @@ class CEDIEnv : public CEDIParseObject {
     m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kTrailerEndBits) | (end << kTrailerEndShift));
   }
 
+  // The standard's delimiters and the header values it starts with, the one place of each
+  // standard's defaults (SetStandard when the standard changes, and the constructor's X12).
+  void TakeStandard(int standard);
+
   // The ISA's fields, ISA01 to ISA15, stored at once (values in the order of the fields); with
   // the repeat support a header read whole sets ("X12RepeatSupport" 1 or 0).
   static constexpr std::size_t kISAFieldCount = 15;
