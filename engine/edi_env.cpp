@@ -17,11 +17,15 @@
 #include "engine/edi_txn.h"
 #include "engine/edi_txn_util.h"
 
-CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr) {
+CEDIEnv::CEDIEnv(ReadingISA) : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr) {
   SetDelimiters(&m_delimiterRecord);
   m_delimiterRecord.segPool = &m_segPool;
   // Room for the keys the header sets: the map is not grown key by key.
   m_properties.Reserve(kHeaderKeys);
+  m_delimiterRecord.SetStandardDefaults(EDIStandard::X12);  // the base's standard
+}
+
+CEDIEnv::CEDIEnv() : CEDIEnv(ReadingISA{}) {
   // An X12 interchange until its header says otherwise.
   TakeStandard(EDIStandard::X12);
   m_delimiterRecord.decimal = '.';

@@ -46,6 +46,11 @@ class CEDIEnv : public CEDIParseObject {
   // A new interchange in X12 with "date", "time" and "control" from the clock,
   // "test" "P", "ack" "0" and "envelope" "ISA".
   CEDIEnv();
+  // An interchange whose ISA a file's reader reads next: X12's delimiters, no values. Reading the
+  // ISA sets every value the constructor above gives but "envelope" (the reader sets that), on
+  // every way out, so the clock and the defaults are not asked for values nobody reads.
+  struct ReadingISA {};
+  explicit CEDIEnv(ReadingISA);
   ~CEDIEnv() override;
 
   // A different standard writes its delimiter defaults and header properties;

@@ -726,14 +726,13 @@ void EDIPropertyMap::SetSorted(const EDIKeyValue* sorted, std::size_t count) {
 void EDIPropertyMap::MergeInPlace(const EDIKeyValue* sorted, std::size_t count, const std::uint32_t* place,
                                   std::uint32_t heldBits, std::size_t size) {
   // From the back: each value moves once, to its final place, and the values before the first
-  // new key stay where they are. Places at or past the old size hold no value yet.
+  // new key stay where they are. A place is made anew (a text's move-assignment costs more than
+  // its move-construction); places at or past the old size hold no value yet.
   std::size_t out = size, i = m_size;
   const auto put = [&](EDIProperty&& item) {
     --out;
-    if (out >= m_size)
-      new (m_items + out) EDIProperty(std::move(item));
-    else
-      m_items[out] = std::move(item);
+    if (out < m_size) m_items[out].~EDIProperty();
+    new (m_items + out) EDIProperty(std::move(item));
   };
   for (std::size_t k = count; k-- > 0;) {
     if (heldBits & (std::uint32_t{1} << k)) continue;  // set in place already
