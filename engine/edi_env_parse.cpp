@@ -553,8 +553,11 @@ void CEDIBodyParser::OnGroupStart(CEDISeg* seg) {
       m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kUnclosedTransaction);
     }
   }
-  auto group = std::make_unique<CEDIGrp>(nullptr, &m_d);
   const int standard = GroupStandardOf(seg->GetTag());
+  // A GS of an X12 interchange sets every default of a group but "visible": none is made for it.
+  auto group = standard == EDIStandard::X12 && m_d.standard == EDIStandard::X12
+                   ? std::make_unique<CEDIGrp>(CEDIGrp::ReadingGS{}, &m_d)
+                   : std::make_unique<CEDIGrp>(nullptr, &m_d);
   group->SetStandard(standard);
   if (standard != EDIStandard::TRADACOMS) group->ParseHeader(*seg);
   m_batchSeen = true;

@@ -55,17 +55,22 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
-    : CEDIParseObject(CEDINodeKind::Group, dictionary, delimiters) {
+CEDIGrp::CEDIGrp(ReadingGS, CEDIDelimiters* delimiters)
+    : CEDIParseObject(CEDINodeKind::Group, nullptr, delimiters) {
   // Room for the keys the header sets: the map is not grown key by key.
   m_properties.Reserve(kHeaderKeys);
   m_standard = EDIStandard::X12;
+  m_properties.Set(EDIKey::kVisible, EDIKey::kTrue);
+}
+
+CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters) : CEDIGrp(ReadingGS{}, delimiters) {
+  SetDictionary(dictionary);
   const std::string date = EDIClock::Format("%Y%m%d");
   const std::string time = EDIClock::Format("%H%M");
   const std::string control = EDIClockControl();
-  static constexpr const char* kDefaultKeys[] = {EDIKey::kDate,    EDIKey::kTime,     EDIKey::kControl,
-                                                 EDIKey::kVersion, EDIKey::kStandard, EDIKey::kVisible};
-  const std::string_view values[] = {date, time, control, "003070", "X", EDIKey::kTrue};
+  static constexpr const char* kDefaultKeys[] = {EDIKey::kDate, EDIKey::kTime, EDIKey::kControl, EDIKey::kVersion,
+                                                 EDIKey::kStandard};
+  const std::string_view values[] = {date, time, control, "003070", "X"};
   static const EDISortedKeys<std::size(kDefaultKeys)> keys([](std::size_t i) { return kDefaultKeys[i]; });
   SetMapProperties(keys, [&](std::size_t i) { return values[i]; });
 }
