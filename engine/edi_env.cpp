@@ -15,27 +15,29 @@
 #include "engine/edi_list.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
+#include "engine/edi_txn_util.h"
 
-CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr) {
+CEDIEnv::CEDIEnv(ReadingISA) : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr) {
   SetDelimiters(&m_delimiterRecord);
   m_delimiterRecord.segPool = &m_segPool;
-  // An X12 interchange (SetStandard's defaults for it).
-  m_standard = EDIStandard::X12;
-  m_delimiterRecord.SetStandardDefaults(EDIStandard::X12);
-  m_delimiterRecord.decimal = '.';
   // Room for the keys the header sets: the map is not grown key by key.
   m_properties.Reserve(kHeaderKeys);
+  m_delimiterRecord.SetStandardDefaults(EDIStandard::X12);  // the base's standard
+}
+
+CEDIEnv::CEDIEnv() : CEDIEnv(ReadingISA{}) {
+  // An X12 interchange until its header says otherwise.
+  TakeStandard(EDIStandard::X12);
+  m_delimiterRecord.decimal = '.';
   const std::string date = EDIClock::Format("%y%m%d");
   const std::string time = EDIClock::Format("%H%M");
-  std::string control = std::to_string(static_cast<long long>(EDIClock::Now()));
-  if (control.size() > 9) control.erase(0, control.size() - 9);
+  const std::string control = EDIClockControl();
   // None of these keys is a delimiter's: they go to the map directly.
-  static constexpr const char* kDefaultKeys[] = {EDIKey::kStandard, EDIKey::kVersion, EDIKey::kDate, EDIKey::kTime,
-                                                 EDIKey::kControl,  EDIKey::kTest,    EDIKey::kAck,  EDIKey::kEnvelope};
-  const std::string_view values[] = {"U", "00307", date, time, control, "P", "0", "ISA"};
+  static constexpr const char* kDefaultKeys[] = {EDIKey::kDate, EDIKey::kTime, EDIKey::kControl,
+                                                 EDIKey::kTest, EDIKey::kAck,  EDIKey::kEnvelope};
+  const std::string_view values[] = {date, time, control, "P", "0", "ISA"};
   static const EDISortedKeys<std::size(kDefaultKeys)> keys([](std::size_t i) { return kDefaultKeys[i]; });
-  const auto sorted = keys.With([&](std::size_t i) { return values[i]; });
-  m_properties.SetSorted(sorted.data(), sorted.size());
+  SetMapProperties(keys, [&](std::size_t i) { return values[i]; });
 }
 
 CEDIEnv::~CEDIEnv() {
@@ -114,33 +116,37 @@ void CEDIEnv::AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record) {
 }
 
 void CEDIEnv::SetStandard(int standard) {
-  if (standard != m_standard) {
-    m_standard = static_cast<std::uint8_t>(standard);
-    m_delimiterRecord.SetStandardDefaults(standard);
-    switch (standard) {
-      case EDIStandard::X12:
-        SetProperty(EDIKey::kStandard, "U");
-        SetProperty(EDIKey::kVersion, "00307");
-        break;
-      case EDIStandard::EDIFACT:
-        SetProperty(EDIKey::kVersion, "3");
-        SetProperty(EDIKey::kStandard, "UNOA");
-        break;
-      case EDIStandard::HL7:
-        SetProperty(EDIKey::kDate, EDIClock::Format("%Y%m%d%H%M"));
-        SetProperty(EDIKey::kVersion, "3");
-        SetProperty(EDIKey::kStandard, "UNOA");
-        break;
-      case EDIStandard::TRADACOMS:
-        SetProperty(EDIKey::kTime, EDIClock::Format("%H%M%S"));
-        SetProperty(EDIKey::kVersion, "1");
-        SetProperty(EDIKey::kStandard, "ANA");
-        break;
-      default:
-        break;
-    }
-  }
+  if (standard != m_standard) TakeStandard(standard);
   m_delimiterRecord.decimal = '.';
+}
+
+void CEDIEnv::TakeStandard(int standard) {
+  m_standard = static_cast<std::uint8_t>(standard);
+  m_delimiterRecord.SetStandardDefaults(standard);
+  switch (standard) {
+    case EDIStandard::X12: {
+      // Neither key is a delimiter's: both go to the map at once.
+      static const EDISortedKeys<2> keys([](std::size_t i) { return i == 0 ? EDIKey::kStandard : EDIKey::kVersion; });
+      SetMapProperties(keys, [](std::size_t i) { return std::string_view(i == 0 ? "U" : "00307"); });
+      break;
+    }
+    case EDIStandard::EDIFACT:
+      SetProperty(EDIKey::kVersion, "3");
+      SetProperty(EDIKey::kStandard, "UNOA");
+      break;
+    case EDIStandard::HL7:
+      SetProperty(EDIKey::kDate, EDIClock::Format("%Y%m%d%H%M"));
+      SetProperty(EDIKey::kVersion, "3");
+      SetProperty(EDIKey::kStandard, "UNOA");
+      break;
+    case EDIStandard::TRADACOMS:
+      SetProperty(EDIKey::kTime, EDIClock::Format("%H%M%S"));
+      SetProperty(EDIKey::kVersion, "1");
+      SetProperty(EDIKey::kStandard, "ANA");
+      break;
+    default:
+      break;
+  }
 }
 
 void CEDIEnv::ClearMessages() {

@@ -46,6 +46,11 @@ class CEDIEnv : public CEDIParseObject {
   // A new interchange in X12 with "date", "time" and "control" from the clock,
   // "test" "P", "ack" "0" and "envelope" "ISA".
   CEDIEnv();
+  // An interchange whose ISA a file's reader reads next: X12's delimiters, no values. Reading the
+  // ISA sets every value the constructor above gives but "envelope" (the reader sets that), on
+  // every way out, so the clock and the defaults are not asked for values nobody reads.
+  struct ReadingISA {};
+  explicit CEDIEnv(ReadingISA);
   ~CEDIEnv() override;
 
   // A different standard writes its delimiter defaults and header properties;
@@ -311,6 +316,10 @@ class CEDIEnv : public CEDIParseObject {
   void SetTrailerEnd(TrailerEnd end) {
     m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kTrailerEndBits) | (end << kTrailerEndShift));
   }
+
+  // The standard's delimiters and the header values it starts with, the one place of each
+  // standard's defaults (SetStandard when the standard changes, and the constructor's X12).
+  void TakeStandard(int standard);
 
   // The ISA's fields, ISA01 to ISA15, stored at once (values in the order of the fields); with
   // the repeat support a header read whole sets ("X12RepeatSupport" 1 or 0).

@@ -33,6 +33,12 @@ constexpr std::size_t kDamagedMax = 270;
 constexpr std::size_t kNameMax = 127;
 constexpr char kMissing[] = "<missing>";
 
+// A trailer's count and control number, as an interchange's and a group's map store them at once.
+const EDISortedKeys<2>& TrailerKeys() {
+  static const EDISortedKeys<2> keys([](std::size_t i) { return i == 0 ? EDIKey::kTrailerCount : EDIKey::kTrailerControl; });
+  return keys;
+}
+
 // What a segment means to the body parser.
 enum class Role { Ordinary, GroupStart, GroupEnd, TxnStart, TxnEnd, MessageHeader };
 
@@ -557,8 +563,11 @@ void CEDIBodyParser::OnGroupStart(CEDISeg* seg) {
       m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kUnclosedTransaction);
     }
   }
-  auto group = std::make_unique<CEDIGrp>(nullptr, &m_d);
   const int standard = GroupStandardOf(seg->GetTag());
+  // A GS of an X12 interchange sets every default of a group but "visible": none is made for it.
+  auto group = standard == EDIStandard::X12 && m_d.standard == EDIStandard::X12
+                   ? std::make_unique<CEDIGrp>(CEDIGrp::ReadingGS{}, &m_d)
+                   : std::make_unique<CEDIGrp>(nullptr, &m_d);
   group->SetStandard(standard);
   if (standard != EDIStandard::TRADACOMS) group->ParseHeader(*seg);
   m_batchSeen = true;
@@ -577,11 +586,9 @@ bool CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
     m_group->SetProperty(EDIKey::kMessageCount, messages);
     m_group->SetProperty(EDIKey::kTrailerComment, seg->GetElement(1));
   } else if (m_standard == EDIStandard::X12 || m_standard == EDIStandard::EDIFACT) {
-    const std::string reported = seg->GetSimpleElement(0, &m_d);
-    const std::string trailerControl = seg->GetSimpleElement(1, &m_d);
-    static const EDISortedKeys<2> keys([](std::size_t i) { return i == 0 ? EDIKey::kTrailerCount : EDIKey::kTrailerControl; });
-    const auto sorted = keys.With([&](std::size_t i) { return std::string_view(i == 0 ? reported : trailerControl); });
-    m_group->SetMapProperties(sorted.data(), sorted.size());
+    std::string reported, trailerControl;
+    EDITrailerValues(*seg, &m_d, reported, trailerControl);
+    m_group->SetMapProperties(TrailerKeys(), [&](std::size_t i) { return std::string_view(i == 0 ? reported : trailerControl); });
     if (AsNumber(reported) != m_group->GetTransactionCount())
       m_group->Messages().AddErrorF(EDICode::kCountWrong, kGroupCountWrong, reported.c_str(), m_group->GetTransactionCount());
     const std::string& control = m_group->GetProperty(EDIKey::kControl);
@@ -837,9 +844,17 @@ int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator
 int CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement) {
   CEDISeg* seg = m_segPool.Allocate(tag, this);
   const int read = m_delimiterRecord.tagEnd != m_delimiterRecord.terminator ? seg->Read(stream, m_delimiterRecord) : 1;
-  SetProperty(EDIKey::kTrailerCount, seg->GetSimpleElement(countElement, &m_delimiterRecord));
-  if (controlElement >= 0)
-    SetProperty(EDIKey::kTrailerControl, seg->GetSimpleElement(controlElement, &m_delimiterRecord));
+  // Both values in one pass over the segment (an element holding a separator is read on its own),
+  // stored at once.
+  EDIFirstRepeatValues values;
+  const EDIFirstRepeatValues* inOnePass = seg->GetFirstRepeatValues(values) ? &values : nullptr;
+  const std::string count = EDISimpleElement(*seg, inOnePass, countElement, &m_delimiterRecord);
+  if (controlElement >= 0) {
+    const std::string control = EDISimpleElement(*seg, inOnePass, controlElement, &m_delimiterRecord);
+    SetMapProperties(TrailerKeys(), [&](std::size_t i) { return std::string_view(i == 0 ? count : control); });
+  } else {
+    SetProperty(EDIKey::kTrailerCount, count);
+  }
   m_segPool.Release(seg);
   return read == CEDISeg::kDataEnded ? read : 1;
 }
@@ -924,10 +939,7 @@ EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
   } else if (stream.Read(tag, 3) != 3) {
     return EDIParseResult::kNotRead;
   }
-  static const EDISortedKeys<2> trailerKeys(
-      [](std::size_t i) { return i == 0 ? EDIKey::kTrailerCount : EDIKey::kTrailerControl; });
-  const auto trailer = trailerKeys.With([](std::size_t i) { return std::string_view(i == 0 ? "0" : kMissing); });
-  m_properties.SetSorted(trailer.data(), trailer.size());
+  SetMapProperties(TrailerKeys(), [](std::size_t i) { return std::string_view(i == 0 ? "0" : kMissing); });
   SetFlag(kNewlineNoted, false);
   const std::string_view start(tag, std::strlen(tag));
   if (start == "ISA") {

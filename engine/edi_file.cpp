@@ -341,7 +341,8 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     const std::int64_t tagOffset = afterTag - 3;
 
     if (kind == kEnvelopeStart || kind == kBareHL7) {
-      auto env = std::make_unique<CEDIEnv>();
+      auto env = std::string_view(tag, 3) == "ISA" ? std::make_unique<CEDIEnv>(CEDIEnv::ReadingISA{})
+                                                   : std::make_unique<CEDIEnv>();
       env->SetParent(this);
       // "envelope" is set once the header has been read: left empty, it tells a
       // start whose header failed from an interchange that failed later.

@@ -55,20 +55,24 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
-    : CEDIParseObject(CEDINodeKind::Group, dictionary, delimiters) {
+CEDIGrp::CEDIGrp(ReadingGS, CEDIDelimiters* delimiters)
+    : CEDIParseObject(CEDINodeKind::Group, nullptr, delimiters) {
   // Room for the keys the header sets: the map is not grown key by key.
   m_properties.Reserve(kHeaderKeys);
   m_standard = EDIStandard::X12;
+  m_properties.Set(EDIKey::kVisible, EDIKey::kTrue);
+}
+
+CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters) : CEDIGrp(ReadingGS{}, delimiters) {
+  SetDictionary(dictionary);
   const std::string date = EDIClock::Format("%Y%m%d");
   const std::string time = EDIClock::Format("%H%M");
   const std::string control = EDIClockControl();
-  static constexpr const char* kDefaultKeys[] = {EDIKey::kDate,    EDIKey::kTime,     EDIKey::kControl,
-                                                 EDIKey::kVersion, EDIKey::kStandard, EDIKey::kVisible};
-  const std::string_view values[] = {date, time, control, "003070", "X", EDIKey::kTrue};
+  static constexpr const char* kDefaultKeys[] = {EDIKey::kDate, EDIKey::kTime, EDIKey::kControl, EDIKey::kVersion,
+                                                 EDIKey::kStandard};
+  const std::string_view values[] = {date, time, control, "003070", "X"};
   static const EDISortedKeys<std::size(kDefaultKeys)> keys([](std::size_t i) { return kDefaultKeys[i]; });
-  const auto sorted = keys.With([&](std::size_t i) { return values[i]; });
-  m_properties.SetSorted(sorted.data(), sorted.size());
+  SetMapProperties(keys, [&](std::size_t i) { return values[i]; });
 }
 
 CEDIGrp::~CEDIGrp() {
@@ -167,15 +171,17 @@ std::array<std::string, 8> CEDIGrp::ParseGS(const CEDISeg& header) {
   static_assert(std::size(kGSKeys) == 8 && std::size(kGSFields) == 8, "GS01 to GS08");
   if (header.GetElementCount() > 8) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInGS);
   static const EDISortedKeys<std::size(kGSKeys)> keys([](std::size_t i) { return kGSKeys[i]; });
+  // The values in one pass over the segment; an element holding a separator is read on its own.
+  EDIFirstRepeatValues read;
+  const EDIFirstRepeatValues* inOnePass = header.GetFirstRepeatValues(read) ? &read : nullptr;
   std::array<std::string, 8> values;
   for (int i = 0; i < 8; ++i) {
     // Every GS element is simple: read whole, so that a component separator that is also a
     // letter (ISA16 'E') does not cut "SENDER" to "S".
-    values[i] = m_delimiters ? header.GetElementWhole(i, *m_delimiters) : std::string(header.GetElement(i));
+    values[i] = EDISimpleElement(header, inOnePass, i, m_delimiters);
     if (values[i].empty()) m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMandatoryElementMissing, i, EDIText::kGSElementMissing, i + 1));
   }
-  const auto sorted = keys.With([&](std::size_t i) { return std::string_view(values[i]); });
-  m_properties.SetSorted(sorted.data(), sorted.size());
+  SetMapProperties(keys, [&](std::size_t i) { return std::string_view(values[i]); });
   // The values as stored: GS01 the group, GS04 and GS05 the date and time, GS06 the control number.
   if (IsVisible() && GetStandard() == EDIStandard::X12) {
     int length = static_cast<int>(values[0].size());

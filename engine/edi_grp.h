@@ -53,6 +53,11 @@ class CEDIGrp : public CEDIParseObject {
   // "date" and "time" from the clock, "control" the clock's seconds (last nine
   // digits), X12 with "version" "003070", "standard" "X", "visible" "true".
   CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters);
+  // A group whose GS an X12 interchange's reader reads next (ParseHeader): X12 and "visible"
+  // "true" alone. Reading the GS sets every other value the constructor above gives, whatever
+  // the GS holds, so the clock and the defaults are not asked for values nobody reads.
+  struct ReadingGS {};
+  CEDIGrp(ReadingGS, CEDIDelimiters* delimiters);
   ~CEDIGrp() override;
 
   void SetStandard(int standard) override;

@@ -45,23 +45,30 @@ void CEDIHeaderAsRead::KeepValue(std::string_view value) {
   m_values += value;
 }
 
+std::string_view CEDIHeaderAsRead::ValueAt(std::size_t& at) const {
+  std::uint32_t size = 0;
+  std::memcpy(&size, m_values.data() + at, sizeof size);
+  const std::string_view value = std::string_view(m_values).substr(at + sizeof size, size);
+  at += sizeof size + size;
+  return value;
+}
+
 std::string_view CEDIHeaderAsRead::Value(std::size_t field) const {
   std::size_t at = 0;
-  std::uint32_t size = 0;
-  for (std::size_t i = 0;; ++i) {
-    std::memcpy(&size, m_values.data() + at, sizeof size);
-    at += sizeof size;
-    if (i == field) return std::string_view(m_values).substr(at, size);
-    at += size;
-  }
+  for (std::size_t i = 0; i < field; ++i) ValueAt(at);
+  return ValueAt(at);
 }
 
 bool CEDIHeaderAsRead::SameValuesExcept(const CEDIHeaderAsRead& other, std::string_view except) const {
   if (m_fields.data() != other.m_fields.data() || m_fields.size() != other.m_fields.size() ||
       std::string_view(m_segment.GetTag()) != other.m_segment.GetTag())
     return false;
-  for (std::size_t i = 0; i < m_fields.size(); ++i)
-    if (m_fields[i].key != except && Value(i) != other.Value(i)) return false;
+  // Both texts of values walked once, field by field.
+  std::size_t mine = 0, theirs = 0;
+  for (std::size_t i = 0; i < m_fields.size(); ++i) {
+    const std::string_view a = ValueAt(mine), b = other.ValueAt(theirs);
+    if (a != b && m_fields[i].key != except) return false;
+  }
   return true;
 }
 

@@ -76,5 +76,7 @@ class CEDIHeaderAsRead {
   // allocation rather than a text object per field, as a file may hold many headers.
   std::string m_values;
   std::string_view Value(std::size_t field) const;
+  // The value that starts at `at` in m_values; `at` moves on to the next one.
+  std::string_view ValueAt(std::size_t& at) const;
   void KeepValue(std::string_view value);
 };

@@ -247,8 +247,7 @@ ISAValues ISAFieldsBefore(const char* header, std::size_t n) {
 void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& values) {
   static_assert(std::size(kISAFields) == kISAFieldCount, "the ISA's fields, ISA01 to ISA15");
   static const EDISortedKeys<kISAFieldCount> keys([](std::size_t i) { return kISAFields[i].key; });
-  const auto sorted = keys.With([&](std::size_t i) { return values[i]; });
-  m_properties.SetSorted(sorted.data(), sorted.size());
+  SetMapProperties(keys, [&](std::size_t i) { return values[i]; });
 }
 
 void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& values, bool repeats) {
@@ -257,8 +256,7 @@ void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& v
   static const EDISortedKeys<kISAFieldCount + 1> keys(
       [](std::size_t i) { return i < kISAFieldCount ? kISAFields[i].key : kX12RepeatSupport; });
   const std::string_view repeatSupport = repeats ? "1" : "0";
-  const auto sorted = keys.With([&](std::size_t i) { return i < kISAFieldCount ? values[i] : repeatSupport; });
-  m_properties.SetSorted(sorted.data(), sorted.size());
+  SetMapProperties(keys, [&](std::size_t i) { return i < kISAFieldCount ? values[i] : repeatSupport; });
   if (m_delimiters) m_delimiters->x12Repeats = repeats ? 1 : 0;  // as SetProperty sets it for an interchange
 }
 

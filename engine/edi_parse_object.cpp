@@ -697,8 +697,9 @@ void EDIPropertyMap::SetSorted(const EDIKeyValue* sorted, std::size_t count) {
     }
   }
   if (fresh == 0) return;
-  // One new array, merged in key order: the capacity the inserts one by one would have grown to.
   const std::size_t size = m_size + fresh;
+  if (size <= m_capacity) return MergeInPlace(sorted, count, place, heldBits, size);
+  // One new array, merged in key order: the capacity the inserts one by one would have grown to.
   std::size_t capacity = m_capacity;
   while (capacity < size) capacity = std::max<std::size_t>(4, capacity + capacity / 2);
   EDIProperty* items = AllocateItems(capacity);
@@ -720,6 +721,29 @@ void EDIPropertyMap::SetSorted(const EDIKeyValue* sorted, std::size_t count) {
   m_items = items;
   m_size = static_cast<std::uint32_t>(size);
   m_capacity = static_cast<std::uint32_t>(capacity);
+}
+
+void EDIPropertyMap::MergeInPlace(const EDIKeyValue* sorted, std::size_t count, const std::uint32_t* place,
+                                  std::uint32_t heldBits, std::size_t size) {
+  // From the back: each value moves once, to its final place, and the values before the first
+  // new key stay where they are. A place is made anew (a text's move-assignment costs more than
+  // its move-construction); places at or past the old size hold no value yet.
+  std::size_t out = size, i = m_size;
+  const auto put = [&](EDIProperty&& item) {
+    --out;
+    if (out < m_size) m_items[out].~EDIProperty();
+    new (m_items + out) EDIProperty(std::move(item));
+  };
+  for (std::size_t k = count; k-- > 0;) {
+    if (heldBits & (std::uint32_t{1} << k)) continue;  // set in place already
+    while (i > place[k]) {
+      --i;
+      put(std::move(m_items[i]));
+    }
+    const EDIKeyValue& in = sorted[k];
+    put(EDIProperty{in.interned ? in.interned : InternKey(in.key), std::string(in.value)});
+  }
+  m_size = static_cast<std::uint32_t>(size);
 }
 
 bool EDIPropertyMap::operator==(const EDIPropertyMap& other) const {

@@ -338,6 +338,10 @@ class EDIPropertyMap {
   // Where a key is or would go.
   std::size_t LowerBound(std::string_view key) const;
   void Reserve(std::size_t capacity);
+  // SetSorted's merge when the array has room for the `size` keys it comes to: the keys not held
+  // (`heldBits` marks the others) go to the places `place` gives, the values behind them move up.
+  void MergeInPlace(const EDIKeyValue* sorted, std::size_t count, const std::uint32_t* place, std::uint32_t heldBits,
+                    std::size_t size);
   void Clear();
   // A view is the first member of its overlay and marks its counts with kViewBit. It reads the
   // items of the array it is a view of through the overlay (its own fields hold the overlay's
@@ -486,6 +490,12 @@ class CEDIParseObject : public CEDISimpleParseObject {
   // of the map alone (none of the delimiter keys, nor "X12RepeatSupport"): `sorted` as
   // EDIProperties::SetSorted takes it. (A transaction keeps some keys in fields of its own.)
   void SetMapProperties(const EDIKeyValue* sorted, std::size_t count) { m_properties.SetSorted(sorted, count); }
+  // The same for a table of keys: `valueOf(i)` the value of the table's i-th key.
+  template <std::size_t N, typename ValueOf>
+  void SetMapProperties(const EDISortedKeys<N>& keys, ValueOf valueOf) {
+    const auto sorted = keys.With(valueOf);
+    m_properties.SetSorted(sorted.data(), sorted.size());
+  }
   // Every key held in the map, in key order (a transaction answers a few keys from fields of its own).
   const EDIPropertyMap& GetPropertyMap() const { return m_properties.Map(); }
   // Takes the other object's property map when it holds the same keys and

@@ -137,14 +137,6 @@ const EDIProperties& NewTxnProperties() {
   return *defaults;
 }
 
-// A simple element as GetSimpleElement reads it, from the values read in one pass when it holds
-// no separator.
-std::string SimpleElement(const CEDISeg& header, const EDIFirstRepeatValues* values, int element, const CEDIDelimiters* d) {
-  std::string_view whole;
-  if (values && values->Plain(element, whole)) return std::string(whole);
-  return header.GetSimpleElement(element, d);
-}
-
 // Transactions read one after another take the same steps from one property map to the next
 // (the defaults, the header's version and release, the group's standard): each thread remembers
 // the steps it took most lately, each from a map it holds to the map the step made, and a transaction
@@ -612,8 +604,8 @@ int CEDITxn::ParseHeaderValues(const CEDISeg& header) {
   switch (GetStandard()) {
     case EDIStandard::X12:
       if (header.GetElementCount() > 3) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInST);
-      SetText(kType, SimpleElement(header, values, 0, m_delimiters));
-      SetControl(SimpleElement(header, values, 1, m_delimiters));
+      SetText(kType, EDISimpleElement(header, values, 0, m_delimiters));
+      SetControl(EDISimpleElement(header, values, 1, m_delimiters));
       if (header.GetElementCount() >= 3) SetMapProperty(EDIKey::kIcRef, component(2, 0));
       return 1;
     case EDIStandard::EDIFACT: {
@@ -678,11 +670,18 @@ std::unique_ptr<CEDITxn> CEDITxn::Started(std::unique_ptr<CEDITxn> txn, int stan
   return txn;
 }
 
+std::string EDISimpleElement(const CEDISeg& header, const EDIFirstRepeatValues* values, int element,
+                             const CEDIDelimiters* d) {
+  std::string_view whole;
+  if (values && values->Plain(element, whole)) return std::string(whole);
+  return header.GetSimpleElement(element, d);
+}
+
 void EDITrailerValues(const CEDISeg& trailer, const CEDIDelimiters* d, std::string& count, std::string& control) {
   EDIFirstRepeatValues read;
   const EDIFirstRepeatValues* values = trailer.GetFirstRepeatValues(read) ? &read : nullptr;
-  count = SimpleElement(trailer, values, 0, d);
-  control = SimpleElement(trailer, values, 1, d);
+  count = EDISimpleElement(trailer, values, 0, d);
+  control = EDISimpleElement(trailer, values, 1, d);
 }
 
 void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {

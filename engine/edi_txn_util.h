@@ -6,10 +6,15 @@
 
 class CEDISeg;
 class CFileStream;
+class EDIFirstRepeatValues;
 struct CEDIDelimiters;
 
 // The clock's seconds since 1970 in decimal, cut to the last nine digits.
 std::string EDIClockControl();
+// A simple element as GetSimpleElement reads it with `d`, from `values` (the segment's values
+// read in one pass, or null) when it holds no separator.
+std::string EDISimpleElement(const CEDISeg& header, const EDIFirstRepeatValues* values, int element,
+                             const CEDIDelimiters* d);
 // The first two elements of a transaction's trailer (its segment count and its control number)
 // whole, as GetSimpleElement reads them with `d`.
 void EDITrailerValues(const CEDISeg& trailer, const CEDIDelimiters* d, std::string& count, std::string& control);

@@ -445,6 +445,85 @@ TEST(AlikeProperties, TransactionAndHeaderEditsStayWithTheirInterchange) {
   EXPECT_EQ(Nth(file, 1)->GetFirstGroup()->GetFirstTransaction()->GetTrailerSegmentCount(), 4);
 }
 
+// A neighbour read after an alike interchange holds the values it would hold read alone, in
+// every header and trailer field, however far it differs from the one before it; it writes its
+// own bytes, and an edit to its headers after the parse leaves the one before it as it was.
+TEST(AlikeProperties, NeighbourReadsAsItWouldAlone) {
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  auto everyElementSeparator = [](std::string text, char to) {
+    std::replace(text.begin(), text.end(), '*', to);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string second;
+    // What the second holds: its group's sender, its group's and its own trailer control numbers.
+    const char* sender;
+    const char* groupTrailerControl;
+    const char* trailerControl;
+  };
+  const Case cases[] = {
+      {"the control numbers alone", Interchange(2), "SENDER", "2", "000000002"},
+      {"one interchange header field", Interchange(2, "OTHERSENDER    "), "SENDER", "2", "000000002"},
+      {"one group header field", replaced(Interchange(2), "GS*PO*SENDER", "GS*PO*SENDER2"), "SENDER2", "2",
+       "000000002"},
+      {"another component separator", replaced(Interchange(2), "*P*>~", "*P*^~"), "SENDER", "2", "000000002"},
+      {"another element separator", everyElementSeparator(Interchange(2), '|'), "SENDER", "2", "000000002"},
+      {"a group header value holding the component separator",
+       replaced(Interchange(2), "GS*PO*SENDER", "GS*PO*SEN>DER"), "SEN>DER", "2", "000000002"},
+      {"another component separator, the group value holding the old one",
+       replaced(replaced(Interchange(2), "*P*>~", "*P*^~"), "GS*PO*SENDER", "GS*PO*SEN>DER"), "SEN>DER", "2",
+       "000000002"},
+      {"trailers' control numbers holding the component separator",
+       replaced(replaced(Interchange(2), "GE*1*2", "GE*1*2>5"), "IEA*1*000000002", "IEA*1*00000>002"), "SENDER",
+       "2>5", "00000>002"},
+      {"a group header missing a value", replaced(Interchange(2), "GS*PO*SENDER", "GS*PO*"), "", "2", "000000002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes[] = {Interchange(1), c.second};
+    CEDIFile both;
+    Parse(both, bytes[0] + bytes[1]);
+    ASSERT_EQ(both.GetEnvelopeCount(), 2);
+    std::vector<Listing> firstBefore;
+    std::string writtenAlone[2];
+    for (int i = 0; i < 2; ++i) {
+      CEDIFile alone;
+      Parse(alone, bytes[i]);
+      writtenAlone[i] = WrittenText(alone);
+      CEDIEnv& read = *Nth(both, i);
+      for (char level : {'E', 'G', 'T'})
+        EXPECT_EQ(List(Level(read, level)), List(Level(*alone.GetFirstEnvelope(), level))) << i << level;
+      EXPECT_EQ(read.GetErrorCount(), alone.GetFirstEnvelope()->GetErrorCount()) << i;
+      if (i == 0)
+        for (char level : {'E', 'G', 'T'}) firstBefore.push_back(List(Level(read, level)));
+    }
+    const CEDIEnv& read = *Nth(both, 1);
+    EXPECT_EQ(read.GetFirstGroup()->GetProperty(EDIKey::kSender), c.sender);
+    EXPECT_EQ(read.GetFirstGroup()->GetProperty(EDIKey::kTrailerControl), c.groupTrailerControl);
+    EXPECT_EQ(read.GetProperty(EDIKey::kTrailerControl), c.trailerControl);
+    EXPECT_EQ(read.GetProperty(EDIKey::kTrailerCount), "1");
+    // (The writer makes a trailer whose control number differs from the header's agree with it.)
+    EXPECT_EQ(WrittenText(both), writtenAlone[0] + writtenAlone[1]);
+    // The second's headers edited: the first reads and writes as before.
+    CEDIEnv& second = *Nth(both, 1);
+    second.SetProperty(EDIKey::kSenderId, "EDITEDID");
+    second.GetFirstGroup()->SetProperty(EDIKey::kSender, "EDITED");
+    second.GetFirstGroup()->SetProperty(EDIKey::kControl, "9");
+    std::vector<Listing> firstAfter;
+    for (char level : {'E', 'G', 'T'}) firstAfter.push_back(List(Level(*Nth(both, 0), level)));
+    EXPECT_EQ(firstAfter, firstBefore);
+    const std::string written = WrittenText(both);
+    EXPECT_EQ(written.substr(0, writtenAlone[0].size()), writtenAlone[0]);
+    EXPECT_EQ(writtenAlone[0], bytes[0]);
+    EXPECT_NE(written.find("EDITED"), std::string::npos);
+    EXPECT_EQ(second.GetFirstGroup()->GetProperty(EDIKey::kSender), "EDITED");
+  }
+}
+
 // An EDIFACT interchange writes its header as read (the sender's lower case kept) also after it
 // took what few interchanges hold (bytes before it, a TA1-like record), which hold the header
 // then; a copy writes the header from its properties.

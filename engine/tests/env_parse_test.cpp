@@ -821,3 +821,46 @@ TEST_F(EnvParseTest, SmallAccessors) {
 }
 
 }  // namespace
+
+// An interchange made for a file's reader to read an ISA holds after the read what one made with
+// the defaults holds, on every way out of the header: the header sets each default it skipped.
+TEST(EnvParseIsa, ReadingAnIsaLeavesNoDefaultUnset) {
+  std::string misplaced = Isa();
+  misplaced[6] = '|';  // ISA01's separator out of place
+  const std::string whole = Isa() + kGroup1 + "IEA*1*000000001~";
+  std::string repeats = whole;
+  repeats.replace(repeats.find("*U*00401*"), 9, "*^*00402*");
+  const std::pair<const char*, std::string> cases[] = {
+      {"whole", whole},
+      {"repeats on", repeats},
+      {"header cut short", "ISA*00*    "},
+      {"separators out of place", misplaced + kGroup1},
+      {"header alone", Isa()},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    CEDIEnv defaults;
+    CEDIEnv reading{CEDIEnv::ReadingISA{}};
+    std::vector<std::vector<std::pair<std::string, std::string>>> listed;
+    std::vector<EDIParseResult> results;
+    for (CEDIEnv* env : {&defaults, &reading}) {
+      env->SetProperty(EDIKey::kEnvelope, "");  // as the file's reader does
+      const std::string afterTag = bytes.substr(3);
+      CFileStream in;
+      in.OpenMemory(afterTag);
+      results.push_back(env->Parse(in, "ISA"));
+      listed.emplace_back();
+      for (const auto& [key, value] : env->GetPropertyMap()) listed.back().emplace_back(key, value);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(listed[0], listed[1]);
+    EXPECT_FALSE(listed[1].empty());
+    EXPECT_EQ(defaults.GetErrorCount(), reading.GetErrorCount());
+    EXPECT_EQ(defaults.GetStandard(), reading.GetStandard());
+    const CEDIDelimiters& a = *defaults.GetDelimiters();
+    const CEDIDelimiters& b = *reading.GetDelimiters();
+    EXPECT_EQ(std::string({a.terminator, a.element, a.component, a.repetition, a.decimal, a.release}),
+              std::string({b.terminator, b.element, b.component, b.repetition, b.decimal, b.release}));
+    EXPECT_EQ(a.x12Repeats, b.x12Repeats);
+  }
+}

@@ -74,6 +74,30 @@ TEST_F(GrpTest, GsChecks) {
   EXPECT_EQ(grp.GetProperty(EDIKey::kVersion), "004010");
 }
 
+// A group made for an X12 reader to read a GS holds after the read what one made with the
+// defaults holds, whatever the GS holds: the header sets each default it skipped.
+TEST_F(GrpTest, ReadingAGsLeavesNoDefaultUnset) {
+  for (const char* text : {"PO*S*R*20240101*1200*1*X*004010~", "PO*S*R*20240101*1200*1*X*004010*EXTRA~",
+                           "PO*S**20240101*1200*1*X*004010~", "PO*S*R~", "~", "PO*S:1*R*20240101*1200*1:2*X*004010~"}) {
+    SCOPED_TRACE(text);
+    CEDISeg gs("GS");
+    ReadSegment(gs, text, env.Delimiters());
+    CEDIGrp defaults(nullptr, &env.Delimiters());
+    CEDIGrp reading(CEDIGrp::ReadingGS{}, &env.Delimiters());
+    std::vector<std::vector<std::pair<std::string, std::string>>> listed;
+    for (CEDIGrp* grp : {&defaults, &reading}) {
+      EXPECT_EQ(grp->ParseHeader(gs), 1);
+      listed.emplace_back();
+      for (const auto& [key, value] : grp->GetPropertyMap()) listed.back().emplace_back(key, value);
+    }
+    EXPECT_EQ(listed[0], listed[1]);
+    EXPECT_EQ(listed[1].size(), 9u);  // the GS's eight and "visible"
+    EXPECT_EQ(MessageCodes(defaults.Messages()), MessageCodes(reading.Messages()));
+    EXPECT_EQ(reading.GetStandard(), EDIStandard::X12);
+    EXPECT_TRUE(reading.IsVisible());
+  }
+}
+
 TEST_F(GrpTest, UngAndBhsHeaders) {
   CEDIEnv un;
   SetSyntax(un, EDIStandard::EDIFACT, '+', ':', '\'');

@@ -395,6 +395,13 @@ TEST(ParseObject, PropertiesSetTogetherReadAsSetOneByOne) {
   };
   const std::vector<std::pair<std::string, std::string>> header = {
       {"control", "1"}, {"date", "261213"}, {"standard", "U"}, {"version", "00401"}};
+  auto withMore = [&](std::initializer_list<std::pair<std::string, std::string>> more) {
+    auto out = header;
+    out.insert(out.end(), more);
+    return out;
+  };
+  const auto five = withMore({{"test", "P"}});
+  const auto seven = withMore({{"test", "P"}, {"time", "1200"}, {"auth-id", "A"}});
   std::vector<std::string> many;
   for (int i = 0; i < 40; ++i) many.push_back("m" + std::to_string(100 + i));
   const Case cases[] = {
@@ -406,6 +413,11 @@ TEST(ParseObject, PropertiesSetTogetherReadAsSetOneByOne) {
       {"shared map, values unchanged", header, {"control", "date"}, "shared"},
       {"over an alike array", header, {"control", "test"}, "alike"},
       {"more than a merge takes", header, many, ""},
+      // Five keys set one by one leave room for six, seven for nine: merged where they stand.
+      {"room for a key before the held ones", five, {"ack"}, ""},
+      {"room for a key between held ones", five, {"control", "receiver-id"}, ""},
+      {"room for keys at both ends", seven, {"X12RepeatSupport", "date", "zz"}, ""},
+      {"room for keys before and between held ones", seven, {"ack", "sender"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
