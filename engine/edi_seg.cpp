@@ -380,8 +380,9 @@ using ExtraMap = std::unordered_map<const CEDISeg*, CEDISeg::Extra, std::hash<co
 // Segments whose only out-of-line part is a list of findings the process holds once: the list's
 // number by the record's address, eight bytes a slot (the number above the address's 48 bits),
 // linear probing in a table of up to 0.8 full that grows by half.
-class SharedFindingsBySegment {
+class SharedFindingsSlots {
  public:
+  static std::uint64_t Hash(std::uint64_t address) { return (address >> 3) * 0x9E3779B97F4A7C15ull; }
   std::uint32_t Find(const CEDISeg* seg) const {
     if (m_count == 0) return 0;
     for (std::size_t i = Home(seg);; i = Next(i)) {
@@ -421,10 +422,14 @@ class SharedFindingsBySegment {
   static constexpr int kAddressBits = 48;
   static constexpr std::uint64_t kAddressMask = (std::uint64_t{1} << kAddressBits) - 1;
   static_assert(kEDIMostSharedFindings < (std::uint32_t{1} << (64 - kAddressBits)), "a number beside the address");
+
+ public:
   static std::uint64_t Address(const CEDISeg* seg) { return reinterpret_cast<std::uintptr_t>(seg); }
+
+ private:
   std::size_t HomeOf(std::uint64_t address) const {
-    const std::uint64_t hash = (address >> 3) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * m_slots.size()) >> 64);
+    // The hash's top byte chose the table (SharedFindingsBySegment): the bits below place the slot.
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(Hash(address) << 8) * m_slots.size()) >> 64);
   }
   std::size_t Home(const CEDISeg* seg) const { return HomeOf(Address(seg)); }
   std::size_t Next(std::size_t i) const { return i + 1 == m_slots.size() ? 0 : i + 1; }
@@ -440,6 +445,33 @@ class SharedFindingsBySegment {
       if (value != 0) Place(value);
   }
   std::vector<std::uint64_t> m_slots;
+  std::size_t m_count = 0;
+};
+
+// The slots in 256 tables by the hash's top byte: a table grows a 256th of the whole at a time,
+// so that growing holds old and new slots of a small part only.
+class SharedFindingsBySegment {
+ public:
+  std::uint32_t Find(const CEDISeg* seg) const { return Of(seg).Find(seg); }
+  void Put(const CEDISeg* seg, std::uint32_t number) {
+    Of(seg).Put(seg, number);
+    ++m_count;
+  }
+  std::uint32_t Take(const CEDISeg* seg) {
+    const std::uint32_t number = m_count ? Of(seg).Take(seg) : 0;
+    m_count -= number != 0;
+    return number;
+  }
+  std::size_t Size() const { return m_count; }
+
+ private:
+  SharedFindingsSlots& Of(const CEDISeg* seg) {
+    return m_tables[SharedFindingsSlots::Hash(SharedFindingsSlots::Address(seg)) >> 56];
+  }
+  const SharedFindingsSlots& Of(const CEDISeg* seg) const {
+    return m_tables[SharedFindingsSlots::Hash(SharedFindingsSlots::Address(seg)) >> 56];
+  }
+  std::array<SharedFindingsSlots, 256> m_tables;
   std::size_t m_count = 0;
 };
 
