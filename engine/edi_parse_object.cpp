@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -183,21 +184,34 @@ class SharedMessageLists {
   // room; null when there is none.
   template <class Copy>
   CEDIParseMessage* CopyOf(const CEDIParseMessage* first, Copy&& copy) {
-    std::string key;
+    Key key;
     for (const CEDIParseMessage* m = first; m; m = m->GetNext()) {
-      if (!m->IsTextShared() || key.size() >= kLongestList * sizeof(Part)) return nullptr;
-      const Part part{&m->GetText(), m->GetCode(), m->GetPosition(), m->IsFlagged() ? 1 : 0};
-      key.append(reinterpret_cast<const char*>(&part), sizeof(part));
+      if (!m->IsTextShared() || key.count == kLongestList) return nullptr;
+      key.parts[key.count++] = Part{&m->GetText(), m->GetCode(), m->GetPosition(), m->IsFlagged() ? 1 : 0};
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (auto it = m_lists.find(key); it != m_lists.end()) return it->second;
-    if (m_lists.size() >= kEDIMostSharedFindings) return nullptr;
-    CEDIParseMessage* made = copy(first);
-    for (CEDIParseMessage* m = made; m; m = m->GetNext()) m_made.push_back(m);
-    m_lists.emplace(std::move(key), made);
-    m_numbers.emplace(made, static_cast<std::uint32_t>(m_lists.size()));
-    std::atomic_ref(g_sharedLists[m_lists.size()]).store(made, std::memory_order_release);
-    return made;
+    // The lists this thread met last (a segment's findings are added one by one: each list and
+    // the one before it), found without the lock.
+    thread_local std::array<std::pair<Key, CEDIParseMessage*>, 4> recent{};
+    thread_local std::size_t nextRecent = 0;
+    for (const auto& [known, list] : recent)
+      if (list && known == key) return list;
+    const std::string bytes(reinterpret_cast<const char*>(key.parts.data()), key.count * sizeof(Part));
+    CEDIParseMessage* found = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (auto it = m_lists.find(bytes); it != m_lists.end()) {
+        found = it->second;
+      } else {
+        if (m_lists.size() >= kEDIMostSharedFindings) return nullptr;
+        found = copy(first);
+        for (CEDIParseMessage* m = found; m; m = m->GetNext()) m_made.push_back(m);
+        m_lists.emplace(bytes, found);
+        m_numbers.emplace(found, static_cast<std::uint32_t>(m_lists.size()));
+        std::atomic_ref(g_sharedLists[m_lists.size()]).store(found, std::memory_order_release);
+      }
+    }
+    recent[nextRecent++ % recent.size()] = {key, found};
+    return found;
   }
   std::uint32_t NumberOf(const CEDIParseMessage* first) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -229,6 +243,14 @@ class SharedMessageLists {
     std::int32_t unused = 0;
   };
   static_assert(sizeof(Part) == 24, "no padding in a key");
+  struct Key {
+    std::array<Part, kLongestList> parts{};
+    std::size_t count = 0;
+    bool operator==(const Key& other) const {
+      return count == other.count &&
+             std::memcmp(parts.data(), other.parts.data(), count * sizeof(Part)) == 0;
+    }
+  };
   // By number (from 1): the lists' first messages and their views, read without a lock.
   static inline constinit CEDIParseMessage* g_sharedLists[kEDIMostSharedFindings + 1] = {};
   static inline constinit CEDIMessageList* g_sharedViews[kEDIMostSharedFindings + 1] = {};
