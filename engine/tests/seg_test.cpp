@@ -1070,45 +1070,40 @@ TEST(SegStorage, SegmentsWithAlikeFindingsKeepOnlyTheirNumber) {
   EXPECT_EQ(CEDISeg::ExtrasHeld(), heldBefore);
 }
 
+// Threads take turns over one run of segments (each the segments of its own number): findings
+// added, shared, cleared and added again side by side read as each segment's own.
 TEST(SegStorage, SharedFindingsOfManySegmentsOnManyThreadsReadAsAdded) {
   constexpr int kThreads = 4;
-  constexpr int kEach = 3000;
-  std::vector<std::vector<CEDISeg>> segs(kThreads);
-  for (auto& some : segs) some = std::vector<CEDISeg>(kEach);
+  constexpr int kSegments = 12000;
+  std::vector<CEDISeg> segs(kSegments);
+  const auto work = [&segs](int thread) {
+    for (int pass = 0; pass < 3; ++pass)
+      for (int i = thread; i < kSegments; i += kThreads) {
+        segs[i].ClearMessages();
+        if ((i + pass) % 3 == 0) continue;
+        AddUnitFindings(segs[i]);
+        if (i % 5 == pass) segs[i].Messages().AddErrorF(400 + pass, "%s", "one more");
+        EDIShareSegmentFindings(segs[i]);
+      }
+  };
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < kEach; ++i) {
-          CEDISeg& seg = segs[t][i];
-          seg.ClearMessages();
-          if ((i + round) % 3 == 0) continue;
-          AddUnitFindings(seg);
-          if (i % 5 == round) seg.Messages().AddErrorF(400 + round, "%s", "one more");
-          EDIShareSegmentFindings(seg);
-        }
-      }
-    });
-  }
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
   for (std::thread& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) {
-    for (int i = 0; i < kEach; ++i) {
-      const CEDISeg& seg = segs[t][i];
-      if ((i + 2) % 3 == 0) {
-        EXPECT_EQ(seg.Messages().GetFirst(), nullptr) << t << "/" << i;
-        continue;
-      }
-      const CEDIParseMessage* first = seg.Messages().GetFirst();
-      ASSERT_NE(first, nullptr) << t << "/" << i;
-      ASSERT_NE(first->GetNext(), nullptr);
-      EXPECT_EQ(first->GetNext()->GetText(), "value 0 not in list");
-      const CEDIParseMessage* third = first->GetNext()->GetNext();
-      if (i % 5 == 2) {
-        ASSERT_NE(third, nullptr) << t << "/" << i;
-        EXPECT_EQ(third->GetCode(), 402);
-      } else {
-        EXPECT_EQ(third, nullptr) << t << "/" << i;
-      }
+  for (int i = 0; i < kSegments; ++i) {
+    const CEDIParseMessage* first = std::as_const(segs[i]).Messages().GetFirst();
+    if ((i + 2) % 3 == 0) {
+      EXPECT_EQ(first, nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(first, nullptr) << i;
+    ASSERT_NE(first->GetNext(), nullptr) << i;
+    EXPECT_EQ(first->GetNext()->GetText(), "value 0 not in list");
+    const CEDIParseMessage* third = first->GetNext()->GetNext();
+    if (i % 5 == 2) {
+      ASSERT_NE(third, nullptr) << i;
+      EXPECT_EQ(third->GetCode(), 402);
+    } else {
+      EXPECT_EQ(third, nullptr) << i;
     }
   }
 }

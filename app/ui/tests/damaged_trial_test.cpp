@@ -430,22 +430,31 @@ TEST_F(DamagedTrialTest, AlikeFindingsOfEveryLineItemListAndSelectAsEachSegments
   const int first = PaneLine(pane, "Invalid code 'E'");
   ASSERT_NE(first, CErrorRows::kNone);
   DoubleClickLine(pane, first);
+  EXPECT_TRUE(WaitFor([&] { return list->GetSelectedRows() == std::vector<int>{2}; }));
   EXPECT_EQ(child->GetTreeView()->GetSelectedObject(), txn);
   EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{2});
+  // From the top, End takes the selection to the last line and scrolls the list there.
   pane->GetList()->ScrollToRow(0);
   Pump();
   ASSERT_EQ(pane->GetList()->GetVisibleBegin(), 0u);
+  pane->GetList()->SetFocus();
+  Pump();
   PressKey(WXK_END);
-  ASSERT_TRUE(pane->GetSelection().IsOk());
+  const int last = pane->GetRows().Size() - 1;
+  EXPECT_TRUE(WaitFor([&] { return pane->GetSelection() == LineOf(last); }));
   EXPECT_GT(pane->GetList()->GetVisibleBegin(), 0u) << "End scrolls to the last line";
-  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "Invalid code 'E'");
+  EXPECT_EQ(pane->GetRows().Text(last), "Invalid code 'E'");
   PressKey(WXK_RETURN);
+  EXPECT_TRUE(WaitFor([&] { return list->GetSelectedRows() == std::vector<int>{2 * kItems}; }));
   EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{2 * kItems});
   ASSERT_NE(SegmentAt(*txn, 2 * kItems), nullptr);
   EXPECT_STREQ(SegmentAt(*txn, 2 * kItems)->GetTag(), "PO1");
+  // Up past the last line item's heading and first finding to the one before's, and Enter.
   for (int i = 0; i < 3; ++i) PressKey(WXK_UP);
-  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "Invalid code 'E'");
+  EXPECT_TRUE(WaitFor([&] { return pane->GetSelection() == LineOf(last - 3); }));
+  EXPECT_EQ(pane->GetRows().Text(last - 3), "Invalid code 'E'");
   PressKey(WXK_RETURN);
+  EXPECT_TRUE(WaitFor([&] { return list->GetSelectedRows() == std::vector<int>{2 * kItems - 2}; }));
   EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{2 * kItems - 2});
   Shot("damaged-trial-alike-findings");
 }
