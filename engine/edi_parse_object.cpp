@@ -189,11 +189,7 @@ class SharedMessageLists {
       if (!m->IsTextShared() || key.count == kLongestList) return nullptr;
       key.parts[key.count++] = Part{&m->GetText(), m->GetCode(), m->GetPosition(), m->IsFlagged() ? 1 : 0};
     }
-    // The lists this thread met last (a segment's findings are added one by one: each list and
-    // the one before it), found without the lock.
-    thread_local std::array<std::pair<Key, CEDIParseMessage*>, 4> recent{};
-    thread_local std::size_t nextRecent = 0;
-    for (const auto& [known, list] : recent)
+    for (const auto& [known, list] : t_recent)
       if (list && known == key) return list;
     const std::string bytes(reinterpret_cast<const char*>(key.parts.data()), key.count * sizeof(Part));
     CEDIParseMessage* found = nullptr;
@@ -210,7 +206,7 @@ class SharedMessageLists {
         std::atomic_ref(g_sharedLists[m_lists.size()]).store(found, std::memory_order_release);
       }
     }
-    recent[nextRecent++ % recent.size()] = {key, found};
+    t_recent[t_nextRecent++ % t_recent.size()] = {key, found};
     return found;
   }
   std::uint32_t NumberOf(const CEDIParseMessage* first) {
@@ -251,6 +247,10 @@ class SharedMessageLists {
              std::memcmp(parts.data(), other.parts.data(), count * sizeof(Part)) == 0;
     }
   };
+  // The lists this thread met last (a segment's findings are added one by one: each list and
+  // the one before it), found without the lock.
+  static thread_local std::array<std::pair<Key, CEDIParseMessage*>, 4> t_recent;
+  static thread_local std::size_t t_nextRecent;
   // By number (from 1): the lists' first messages and their views, read without a lock.
   static inline constinit CEDIParseMessage* g_sharedLists[kEDIMostSharedFindings + 1] = {};
   static inline constinit CEDIMessageList* g_sharedViews[kEDIMostSharedFindings + 1] = {};
@@ -260,6 +260,9 @@ class SharedMessageLists {
   // Every message of the copies: the lists link theirs near, which a leak check does not follow.
   std::vector<CEDIParseMessage*> m_made;
 };
+
+thread_local std::array<std::pair<SharedMessageLists::Key, CEDIParseMessage*>, 4> SharedMessageLists::t_recent{};
+thread_local std::size_t SharedMessageLists::t_nextRecent = 0;
 
 SharedMessageLists& SharedLists() {
   static auto* lists = new SharedMessageLists;  // never destroyed: lists may link it at exit
