@@ -304,6 +304,15 @@ void CEDIMessageList::ShareIfAlike() {
   }
 }
 
+namespace {
+void AppendCopies(CEDIMessageList& list, const CEDIParseMessage* first) {
+  for (const CEDIParseMessage* m = first; m; m = m->GetNext()) {
+    auto copy = std::make_unique<CEDIParseMessage>(*m, false);
+    m->IsFlagged() ? list.AddFlagged(std::move(copy)) : list.AddError(std::move(copy));
+  }
+}
+}  // namespace
+
 std::uint32_t EDISharedFindingsNumber(const CEDIMessageList& list) {
   const CEDIParseMessage* first = list.GetFirst();
   return first && first->IsShared() ? SharedLists().NumberOf(first) : 0;
@@ -313,12 +322,11 @@ const CEDIMessageList& EDISharedFindings(std::uint32_t number) {
   if (const CEDIMessageList* view = SharedMessageLists::View(number)) return *view;
   // Made as any segment's list of the same findings is: it then links the same copy.
   auto* view = new CEDIMessageList(CEDINodeKind::Segment);  // never destroyed: read at exit
-  for (const CEDIParseMessage* m = SharedMessageLists::First(number); m; m = m->GetNext()) {
-    auto copy = std::make_unique<CEDIParseMessage>(*m, false);
-    m->IsFlagged() ? view->AddFlagged(std::move(copy)) : view->AddError(std::move(copy));
-  }
+  AppendCopies(*view, SharedMessageLists::First(number));
   return *SharedMessageLists::Publish(number, view);
 }
+
+void EDIAppendFindingCopies(CEDIMessageList& list, const CEDIMessageList& from) { AppendCopies(list, from.GetFirst()); }
 
 bool CEDIMessageList::AddError(std::unique_ptr<CEDIParseMessage> message) {
   return Append(std::move(message), false);

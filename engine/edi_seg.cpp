@@ -546,12 +546,7 @@ CEDISeg::Extra& CEDISeg::MakeExtra() {
   }
   m_hasExtra = 1;
   // A segment that kept only its shared findings' number links them again.
-  if (shared) {
-    for (const CEDIParseMessage* m = EDISharedFindings(shared).GetFirst(); m; m = m->GetNext()) {
-      auto copy = std::make_unique<CEDIParseMessage>(*m, false);
-      m->IsFlagged() ? made->messages.AddFlagged(std::move(copy)) : made->messages.AddError(std::move(copy));
-    }
-  }
+  if (shared) EDIAppendFindingCopies(made->messages, EDISharedFindings(shared));
   return *made;
 }
 

@@ -17,6 +17,9 @@ inline constexpr std::uint32_t kEDIMostSharedFindings = 65535;
 std::uint32_t EDISharedFindingsNumber(const CEDIMessageList& list);
 // The process's read-only view of a shared list (a number EDISharedFindingsNumber gave).
 const CEDIMessageList& EDISharedFindings(std::uint32_t number);
+// Appends copies of `from`'s messages to `list`, each as an error or flagged as it is there (a
+// segment's list so made links the same shared list).
+void EDIAppendFindingCopies(CEDIMessageList& list, const CEDIMessageList& from);
 // Keeps only the number of the segment's findings when they are a shared list and the segment
 // has no other out-of-line part; otherwise nothing changes. Called once a segment is checked.
 void EDIShareSegmentFindings(const CEDISeg& segment);
