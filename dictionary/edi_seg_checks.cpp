@@ -26,6 +26,7 @@
 #include "engine/edi_datatypes.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_seg.h"
+#include "engine/edi_shared_findings.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
 
@@ -1330,12 +1331,23 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
 
 }  // namespace
 
+namespace {
+// A segment checked with findings keeps them as the process's one copy of alike findings where
+// it can (a file of a fault in every line item holds its findings once).
+bool RunCheck(CEDISeg& segment, CEDIValidateContext* sink, CheckMode mode, bool checkRepeats) {
+  const std::uint64_t before = t_findings;
+  const bool passed = SegmentCheck(segment, sink, mode, checkRepeats).Run();
+  if (t_findings != before) EDIShareSegmentFindings(segment);
+  return passed;
+}
+}  // namespace
+
 bool ValidateSegment(CEDISeg& segment, CEDIValidateContext* sink, bool checkRepeats) {
-  return SegmentCheck(segment, sink, CheckMode{false, true}, checkRepeats).Run();
+  return RunCheck(segment, sink, CheckMode{false, true}, checkRepeats);
 }
 
 bool ValidateSegmentInContext(CEDISeg& segment, CEDIValidateContext* sink, bool report, bool checkRepeats) {
-  return SegmentCheck(segment, sink, CheckMode{true, report}, checkRepeats).Run();
+  return RunCheck(segment, sink, CheckMode{true, report}, checkRepeats);
 }
 
 std::uint64_t EDISegCheckFindings() { return t_findings; }

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
+#include "engine/edi_shared_findings.h"
 #include "engine/edi_standard_info.h"
 
 namespace {
@@ -111,6 +113,7 @@ void CEDIMessageList::Clear() {
     delete index;
   } else {
     first = static_cast<CEDIParseMessage*>(m_head.Get());
+    if (first && first->IsShared()) first = nullptr;  // the process's copy: never deleted
   }
   m_head.Set(nullptr);
   m_head.SetSpare(0);
@@ -141,6 +144,7 @@ bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool fla
       last = m;
       ++held;
     }
+    if (last && last->IsShared()) last = OwnCopy();
   }
   if (flagged) message->SetFlagged(true);
   CEDIParseMessage* added = message.get();
@@ -161,9 +165,168 @@ bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool fla
     made->first = GetFirst();
     m_head.Set(made.release());
     m_head.SetSpare(kIndexed);
+  } else if (m_kind == CEDINodeKind::Segment) {
+    ShareIfAlike();
   }
   return true;
 }
+
+namespace {
+
+// Segments' short lists of findings with shared texts, one copy of each for the process, found
+// by their codes, positions, texts and flagged marks, and numbered. The copies are never let go;
+// the table takes no new list once it holds kEDIMostSharedFindings.
+class SharedMessageLists {
+ public:
+  static constexpr std::size_t kLongestList = 4;
+
+  // The process's copy of the list from `first`, made by `copy` when it is new and the table has
+  // room; null when there is none.
+  template <class Copy>
+  CEDIParseMessage* CopyOf(const CEDIParseMessage* first, Copy&& copy) {
+    Key key;
+    for (const CEDIParseMessage* m = first; m; m = m->GetNext()) {
+      if (!m->IsTextShared() || key.count == kLongestList) return nullptr;
+      key.parts[key.count++] = Part{&m->GetText(), m->GetCode(), m->GetPosition(), m->IsFlagged() ? 1 : 0};
+    }
+    for (const auto& [known, list] : t_recent)
+      if (list && known == key) return list;
+    const std::string bytes(reinterpret_cast<const char*>(key.parts.data()), key.count * sizeof(Part));
+    CEDIParseMessage* found = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (auto it = m_lists.find(bytes); it != m_lists.end()) {
+        found = it->second;
+      } else {
+        if (m_lists.size() >= kEDIMostSharedFindings) return nullptr;
+        found = copy(first);
+        for (CEDIParseMessage* m = found; m; m = m->GetNext()) m_made.push_back(m);
+        m_lists.emplace(bytes, found);
+        m_numbers.emplace(found, static_cast<std::uint32_t>(m_lists.size()));
+        std::atomic_ref(g_sharedLists[m_lists.size()]).store(found, std::memory_order_release);
+      }
+    }
+    t_recent[t_nextRecent++ % t_recent.size()] = {key, found};
+    return found;
+  }
+  std::uint32_t NumberOf(const CEDIParseMessage* first) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_numbers.find(first);
+    return it == m_numbers.end() ? 0 : it->second;
+  }
+  static const CEDIParseMessage* First(std::uint32_t number) {
+    return std::atomic_ref(g_sharedLists[number]).load(std::memory_order_acquire);
+  }
+  static const CEDIMessageList* View(std::uint32_t number) {
+    return std::atomic_ref(g_sharedViews[number]).load(std::memory_order_acquire);
+  }
+  // Publishes `view` as the number's view unless another thread did first; the view read.
+  static const CEDIMessageList* Publish(std::uint32_t number, CEDIMessageList* view) {
+    CEDIMessageList* expected = nullptr;
+    if (std::atomic_ref(g_sharedViews[number]).compare_exchange_strong(expected, view, std::memory_order_acq_rel))
+      return view;
+    delete view;
+    return expected;
+  }
+
+ private:
+  // A shared text is one string for the process: its address tells it.
+  struct Part {
+    const std::string* text;
+    std::int32_t code;
+    std::int32_t position;
+    std::int32_t flagged;
+    std::int32_t unused = 0;
+  };
+  static_assert(sizeof(Part) == 24, "no padding in a key");
+  struct Key {
+    std::array<Part, kLongestList> parts{};
+    std::size_t count = 0;
+    bool operator==(const Key& other) const {
+      return count == other.count &&
+             std::memcmp(parts.data(), other.parts.data(), count * sizeof(Part)) == 0;
+    }
+  };
+  // The lists this thread met last (a segment's findings are added one by one: each list and
+  // the one before it), found without the lock.
+  static thread_local std::array<std::pair<Key, CEDIParseMessage*>, 4> t_recent;
+  static thread_local std::size_t t_nextRecent;
+  // By number (from 1): the lists' first messages and their views, read without a lock.
+  static inline constinit CEDIParseMessage* g_sharedLists[kEDIMostSharedFindings + 1] = {};
+  static inline constinit CEDIMessageList* g_sharedViews[kEDIMostSharedFindings + 1] = {};
+  std::mutex m_mutex;
+  std::unordered_map<std::string, CEDIParseMessage*> m_lists;
+  std::unordered_map<const CEDIParseMessage*, std::uint32_t> m_numbers;
+  // Every message of the copies: the lists link theirs near, which a leak check does not follow.
+  std::vector<CEDIParseMessage*> m_made;
+};
+
+thread_local std::array<std::pair<SharedMessageLists::Key, CEDIParseMessage*>, 4> SharedMessageLists::t_recent{};
+thread_local std::size_t SharedMessageLists::t_nextRecent = 0;
+
+SharedMessageLists& SharedLists() {
+  static auto* lists = new SharedMessageLists;  // never destroyed: lists may link it at exit
+  return *lists;
+}
+
+}  // namespace
+
+CEDIParseMessage* CEDIMessageList::CopyOfList(const CEDIParseMessage* first, bool shared) {
+  CEDIParseMessage* copy = nullptr;
+  CEDIParseMessage* last = nullptr;
+  for (const CEDIParseMessage* m = first; m; m = m->GetNext()) {
+    auto* made = new CEDIParseMessage(*m, shared);
+    if (last) last->m_next.Set(made);
+    else copy = made;
+    last = made;
+  }
+  return copy;
+}
+
+CEDIParseMessage* CEDIMessageList::OwnCopy() {
+  CEDIParseMessage* last = CopyOfList(static_cast<CEDIParseMessage*>(m_head.Get()), false);
+  m_head.Set(last);
+  while (last && last->GetNext()) last = last->GetNext();
+  return last;
+}
+
+void CEDIMessageList::ShareIfAlike() {
+  CEDIParseMessage* first = static_cast<CEDIParseMessage*>(m_head.Get());
+  if (!first || first->IsShared()) return;
+  CEDIParseMessage* copy =
+      SharedLists().CopyOf(first, [](const CEDIParseMessage* from) { return CopyOfList(from, true); });
+  if (!copy) return;
+  m_head.Set(copy);
+  while (first) {
+    CEDIParseMessage* next = first->GetNext();
+    delete first;
+    first = next;
+  }
+}
+
+namespace {
+void AppendCopies(CEDIMessageList& list, const CEDIParseMessage* first) {
+  for (const CEDIParseMessage* m = first; m; m = m->GetNext()) {
+    auto copy = std::make_unique<CEDIParseMessage>(*m, false);
+    m->IsFlagged() ? list.AddFlagged(std::move(copy)) : list.AddError(std::move(copy));
+  }
+}
+}  // namespace
+
+std::uint32_t EDISharedFindingsNumber(const CEDIMessageList& list) {
+  const CEDIParseMessage* first = list.GetFirst();
+  return first && first->IsShared() ? SharedLists().NumberOf(first) : 0;
+}
+
+const CEDIMessageList& EDISharedFindings(std::uint32_t number) {
+  if (const CEDIMessageList* view = SharedMessageLists::View(number)) return *view;
+  // Made as any segment's list of the same findings is: it then links the same copy.
+  auto* view = new CEDIMessageList(CEDINodeKind::Segment);  // never destroyed: read at exit
+  AppendCopies(*view, SharedMessageLists::First(number));
+  return *SharedMessageLists::Publish(number, view);
+}
+
+void EDIAppendFindingCopies(CEDIMessageList& list, const CEDIMessageList& from) { AppendCopies(list, from.GetFirst()); }
 
 bool CEDIMessageList::AddError(std::unique_ptr<CEDIParseMessage> message) {
   return Append(std::move(message), false);
@@ -453,9 +616,14 @@ CEDIParseMessage::~CEDIParseMessage() {
   if (m_text & kOwnText) OwnTexts().Drop(m_text & kNumberBits);
 }
 
+CEDIParseMessage::CEDIParseMessage(const CEDIParseMessage& from, bool shared)
+    : m_code(from.m_code),
+      m_position(from.m_position),
+      m_text(shared ? from.m_text | kSharedList : from.m_text & ~kSharedList) {}
+
 const std::string& CEDIParseMessage::GetText() const {
-  const std::uint32_t number = m_text & kNumberBits;
-  return (m_text & kOwnText) ? OwnMessageTexts::Text(number) : SharedMessageTexts().Text(number);
+  if (m_text & kOwnText) return OwnMessageTexts::Text(m_text & kNumberBits);
+  return SharedMessageTexts().Text(m_text & kSharedNumberBits);
 }
 
 void* CEDIParseMessage::operator new(std::size_t size) {

@@ -62,10 +62,15 @@ constexpr int ParseResultNumber(EDIParseResult result) { return static_cast<int>
 // findings repeats a few texts ("required segment missing" for each transaction): a text is
 // held once for the process while the table of such texts has room, else in a table of the
 // texts messages hold of their own. Either way the message keeps the text's number, so a
-// message takes 16 bytes of the model's small-object memory.
+// message takes 16 bytes of the model's small-object memory. A segment's few findings of such
+// texts are most often alike to many other segments' (a unit wrong in every line item): the list
+// then links the process's one copy of them, which no list changes or deletes.
 class CEDIParseMessage {
  public:
   CEDIParseMessage(int code, std::string text, int position = -1);
+  // A copy of `from` (its text a shared one) for a list of its own, or for the process's copy of
+  // a list of alike findings (`shared`).
+  CEDIParseMessage(const CEDIParseMessage& from, bool shared);
   ~CEDIParseMessage();
   CEDIParseMessage(const CEDIParseMessage&) = delete;
   CEDIParseMessage& operator=(const CEDIParseMessage&) = delete;
@@ -85,12 +90,17 @@ class CEDIParseMessage {
   CEDIParseMessage* GetNext() const { return m_next.Get(); }
   // Whether the text is the process's one copy (for tests).
   bool IsTextShared() const { return (m_text & kOwnText) == 0; }
+  // Whether the message belongs to the process's copy of a list of alike findings: read only.
+  bool IsShared() const { return (m_text & (kOwnText | kSharedList)) == kSharedList; }
 
  private:
   friend class CEDIMessageList;
   static constexpr std::uint32_t kFlagged = std::uint32_t{1} << 31;
   static constexpr std::uint32_t kOwnText = std::uint32_t{1} << 30;
   static constexpr std::uint32_t kNumberBits = kOwnText - 1;
+  // Beside a shared text's number (far fewer than 2^29): the message is a shared list's.
+  static constexpr std::uint32_t kSharedList = std::uint32_t{1} << 29;
+  static constexpr std::uint32_t kSharedNumberBits = kSharedList - 1;
   // The next message of the list (the list owns both and deletes them one by one); messages
   // are carved from the model's regions, so a near link.
   EDINearLink<CEDIParseMessage> m_next;
@@ -140,6 +150,11 @@ class CEDIMessageList {
   // indexed one keeps both counts in its index.
   int Count(bool flagged) const { return m_head.IsNull() ? 0 : CountHeld(flagged); }
   int CountHeld(bool flagged) const;
+  // A segment's list linking the process's copy of alike findings takes copies of its own before
+  // it changes (gives its last message); a short list of shared texts links the process's copy.
+  CEDIParseMessage* OwnCopy();
+  void ShareIfAlike();
+  static CEDIParseMessage* CopyOfList(const CEDIParseMessage* first, bool shared);
 
   // A long list (a file of many bad records) keeps its last message, its messages by hash and
   // its counts, so that an append costs the same at the hundred-thousandth message as at the

@@ -17,6 +17,7 @@
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
+#include "engine/edi_shared_findings.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_stop_bytes.h"
 #include "engine/edi_stream.h"
@@ -376,12 +377,111 @@ using ExtraMap = std::unordered_map<const CEDISeg*, CEDISeg::Extra, std::hash<co
                                     std::equal_to<const CEDISeg*>,
                                     EDISmallAllocator<std::pair<const CEDISeg* const, CEDISeg::Extra>>>;
 
+// Segments whose only out-of-line part is a list of findings the process holds once: the list's
+// number by the record's address, eight bytes a slot (the number above the address's 48 bits),
+// linear probing in a table of up to 0.8 full that grows by half.
+class SharedFindingsSlots {
+ public:
+  static std::uint64_t Hash(std::uint64_t address) { return (address >> 3) * 0x9E3779B97F4A7C15ull; }
+  std::uint32_t Find(const CEDISeg* seg) const {
+    if (m_count == 0) return 0;
+    for (std::size_t i = Home(seg);; i = Next(i)) {
+      const std::uint64_t slot = m_slots[i];
+      if (slot == 0) return 0;
+      if ((slot & kAddressMask) == Address(seg)) return static_cast<std::uint32_t>(slot >> kAddressBits);
+    }
+  }
+  void Put(const CEDISeg* seg, std::uint32_t number) {
+    if ((m_count + 1) * 5 > m_slots.size() * 4) Grow();
+    Place(Address(seg) | (std::uint64_t{number} << kAddressBits));
+    ++m_count;
+  }
+  // Takes the segment out: its number, 0 when it was not in.
+  std::uint32_t Take(const CEDISeg* seg) {
+    if (m_count == 0) return 0;
+    std::size_t i = Home(seg);
+    while (m_slots[i] != 0 && (m_slots[i] & kAddressMask) != Address(seg)) i = Next(i);
+    if (m_slots[i] == 0) return 0;
+    const auto number = static_cast<std::uint32_t>(m_slots[i] >> kAddressBits);
+    // Moves back the slots after it that may stand in its place (no marks of taken slots).
+    for (std::size_t j = Next(i);; j = Next(j)) {
+      if (m_slots[j] == 0) break;
+      const std::size_t home = HomeOf(m_slots[j] & kAddressMask);
+      if ((j > i && (home <= i || home > j)) || (j < i && home <= i && home > j)) {
+        m_slots[i] = m_slots[j];
+        i = j;
+      }
+    }
+    m_slots[i] = 0;
+    if (--m_count == 0) std::vector<std::uint64_t>().swap(m_slots);
+    return number;
+  }
+  std::size_t Size() const { return m_count; }
+
+ private:
+  static constexpr int kAddressBits = 48;
+  static constexpr std::uint64_t kAddressMask = (std::uint64_t{1} << kAddressBits) - 1;
+  static_assert(kEDIMostSharedFindings < (std::uint32_t{1} << (64 - kAddressBits)), "a number beside the address");
+
+ public:
+  static std::uint64_t Address(const CEDISeg* seg) { return reinterpret_cast<std::uintptr_t>(seg); }
+
+ private:
+  std::size_t HomeOf(std::uint64_t address) const {
+    // The hash's top byte chose the table (SharedFindingsBySegment): the bits below place the slot.
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(Hash(address) << 8) * m_slots.size()) >> 64);
+  }
+  std::size_t Home(const CEDISeg* seg) const { return HomeOf(Address(seg)); }
+  std::size_t Next(std::size_t i) const { return i + 1 == m_slots.size() ? 0 : i + 1; }
+  void Place(std::uint64_t value) {
+    std::size_t i = HomeOf(value & kAddressMask);
+    while (m_slots[i] != 0) i = Next(i);
+    m_slots[i] = value;
+  }
+  void Grow() {
+    std::vector<std::uint64_t> old(std::max<std::size_t>(64, m_slots.size() + m_slots.size() / 2));
+    old.swap(m_slots);
+    for (std::uint64_t value : old)
+      if (value != 0) Place(value);
+  }
+  std::vector<std::uint64_t> m_slots;
+  std::size_t m_count = 0;
+};
+
+// The slots in 256 tables by the hash's top byte: a table grows a 256th of the whole at a time,
+// so that growing holds old and new slots of a small part only.
+class SharedFindingsBySegment {
+ public:
+  std::uint32_t Find(const CEDISeg* seg) const { return Of(seg).Find(seg); }
+  void Put(const CEDISeg* seg, std::uint32_t number) {
+    Of(seg).Put(seg, number);
+    ++m_count;
+  }
+  std::uint32_t Take(const CEDISeg* seg) {
+    const std::uint32_t number = m_count ? Of(seg).Take(seg) : 0;
+    m_count -= number != 0;
+    return number;
+  }
+  std::size_t Size() const { return m_count; }
+
+ private:
+  SharedFindingsSlots& Of(const CEDISeg* seg) {
+    return m_tables[SharedFindingsSlots::Hash(SharedFindingsSlots::Address(seg)) >> 56];
+  }
+  const SharedFindingsSlots& Of(const CEDISeg* seg) const {
+    return m_tables[SharedFindingsSlots::Hash(SharedFindingsSlots::Address(seg)) >> 56];
+  }
+  std::array<SharedFindingsSlots, 256> m_tables;
+  std::size_t m_count = 0;
+};
+
 struct ExtraTable {
   // Four entries a bucket: a file of many findings keeps a quarter of the buckets (8 bytes each)
   // for a few more steps of a look-up.
   ExtraTable() { items.max_load_factor(4.0f); }
   std::mutex mutex;
   ExtraMap items;
+  SharedFindingsBySegment shared;
 };
 
 ExtraTable& Extras() {
@@ -437,10 +537,17 @@ CEDISeg::Extra* CEDISeg::FindExtra() const {
 CEDISeg::Extra& CEDISeg::MakeExtra() {
   if (Extra* extra = FindExtra()) return *extra;
   ExtraTable& table = Extras();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  Extra& extra = table.items.try_emplace(this).first->second;
+  std::uint32_t shared = 0;
+  Extra* made = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (m_hasExtra) shared = table.shared.Take(this);
+    made = &table.items.try_emplace(this).first->second;
+  }
   m_hasExtra = 1;
-  return extra;
+  // A segment that kept only its shared findings' number links them again.
+  if (shared) EDIAppendFindingCopies(made->messages, EDISharedFindings(shared));
+  return *made;
 }
 
 void CEDISeg::DropExtra() {
@@ -451,6 +558,7 @@ void CEDISeg::DropExtra() {
     std::lock_guard<std::mutex> lock(table.mutex);
     auto it = table.items.find(this);
     if (it != table.items.end()) dying = table.items.extract(it);
+    else table.shared.Take(this);
   }
   m_hasExtra = 0;
   // The messages, the rarer parts and the entry go outside the table's lock.
@@ -460,14 +568,37 @@ void CEDISeg::DropExtra() {
 std::size_t CEDISeg::ExtrasHeld() {
   ExtraTable& table = Extras();
   std::lock_guard<std::mutex> lock(table.mutex);
-  return table.items.size();
+  return table.items.size() + table.shared.Size();
+}
+
+void EDIShareSegmentFindings(const CEDISeg& segment) {
+  ExtraMap::node_type dying;
+  {
+    ExtraTable& table = Extras();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto it = table.items.find(&segment);
+    if (it == table.items.end() || it->second.FindRare()) return;
+    const std::uint32_t number = EDISharedFindingsNumber(it->second.messages);
+    if (!number) return;
+    table.shared.Put(&segment, number);
+    dying = table.items.extract(it);
+  }
+  // The entry goes outside the table's lock; its list lets the shared findings be.
 }
 
 CEDIMessageList& CEDISeg::Messages() { return MakeExtra().messages; }
 
 const CEDIMessageList& CEDISeg::Messages() const {
-  const Extra* extra = FindExtra();
-  return extra ? extra->messages : NoMessages();
+  if (!m_hasExtra) return NoMessages();
+  std::uint32_t shared = 0;
+  {
+    ExtraTable& table = Extras();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto it = table.items.find(this);
+    if (it != table.items.end()) return it->second.messages;
+    shared = table.shared.Find(this);
+  }
+  return shared ? EDISharedFindings(shared) : NoMessages();
 }
 
 int CEDISeg::ErrorCountOfExtra() const { return Messages().GetErrorCount(); }
@@ -476,7 +607,10 @@ int CEDISeg::GetFlaggedCount() const { return Messages().GetFlaggedCount(); }
 
 void CEDISeg::ClearMessages() {
   Extra* extra = FindExtra();
-  if (!extra) return;
+  if (!extra) {
+    DropExtra();  // shared findings' number alone, or nothing
+    return;
+  }
   extra->messages.Clear();
   if (extra->Empty()) DropExtra();
 }

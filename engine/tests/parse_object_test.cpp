@@ -291,6 +291,145 @@ TEST(MessageList, MessagesReadAsMadeWhereverTheirTextIsHeld) {
   list.reset();
 }
 
+// A segment's findings read as added whether its list links the process's copy of alike
+// findings or holds its own.
+struct Finding {
+  int code;
+  std::string text;
+  int position;
+  bool flagged;
+};
+
+std::vector<Finding> ReadBack(const CEDIMessageList& list) {
+  std::vector<Finding> read;
+  for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext())
+    read.push_back({m->GetCode(), m->GetText(), m->GetPosition(), m->IsFlagged()});
+  return read;
+}
+
+bool operator==(const Finding& a, const Finding& b) {
+  return a.code == b.code && a.text == b.text && a.position == b.position && a.flagged == b.flagged;
+}
+
+void AddAll(CEDIMessageList& list, const std::vector<Finding>& findings) {
+  for (const Finding& f : findings) {
+    auto m = std::make_unique<CEDIParseMessage>(f.code, f.text, f.position);
+    f.flagged ? list.AddFlagged(std::move(m)) : list.AddError(std::move(m));
+  }
+}
+
+TEST(MessageList, AlikeSegmentFindingsShareOneCopyThatNoListChanges) {
+  // Two findings every segment repeats (texts the process holds once, whichever test met them
+  // first: one of them fills the table of shared texts).
+  const std::vector<Finding> unit = {{401, "required segment missing 'PO1'", 3, false},
+                                     {407, "value 0 not in list", 3, false}};
+  std::vector<std::unique_ptr<CEDIMessageList>> segments;
+  for (int i = 0; i < 3; ++i) {
+    segments.push_back(std::make_unique<CEDIMessageList>(CEDINodeKind::Segment));
+    AddAll(*segments.back(), unit);
+  }
+  for (const auto& list : segments) {
+    EXPECT_TRUE(ReadBack(*list) == unit);
+    EXPECT_EQ(list->GetErrorCount(), 2);
+    EXPECT_EQ(list->GetFlaggedCount(), 0);
+    ASSERT_TRUE(list->GetFirst()->IsShared());
+    EXPECT_EQ(list->GetFirst(), segments[0]->GetFirst());
+  }
+  // An equal finding is still dropped, and the list keeps linking the shared copy.
+  EXPECT_FALSE(segments[1]->AddError(Msg(407, "value 0 not in list", 3)));
+  EXPECT_EQ(segments[1]->GetFirst(), segments[0]->GetFirst());
+  // A list that changes takes copies of its own: the others read as before.
+  ASSERT_TRUE(segments[1]->AddFlagged(Msg(409, "Invalid code 'X'", 4)));
+  std::vector<Finding> more = unit;
+  more.push_back({409, "Invalid code 'X'", 4, true});
+  EXPECT_TRUE(ReadBack(*segments[1]) == more);
+  EXPECT_EQ(segments[1]->GetErrorCount(), 2);
+  EXPECT_EQ(segments[1]->GetFlaggedCount(), 1);
+  EXPECT_NE(segments[1]->GetFirst(), segments[0]->GetFirst());
+  segments[2]->Clear();
+  EXPECT_EQ(segments[2]->GetFirst(), nullptr);
+  EXPECT_EQ(segments[2]->GetErrorCount(), 0);
+  segments[0].reset();
+  AddAll(*segments[2], unit);
+  EXPECT_TRUE(ReadBack(*segments[2]) == unit);
+  EXPECT_TRUE(segments[2]->GetFirst()->IsShared());
+  EXPECT_TRUE(ReadBack(*segments[1]) == more);
+  // The same texts as flagged messages, or in another order, are other lists.
+  CEDIMessageList flagged(CEDINodeKind::Segment);
+  std::vector<Finding> asFlagged = unit;
+  for (Finding& f : asFlagged) f.flagged = true;
+  AddAll(flagged, asFlagged);
+  EXPECT_TRUE(ReadBack(flagged) == asFlagged);
+  EXPECT_EQ(flagged.GetFlaggedCount(), 2);
+  EXPECT_NE(flagged.GetFirst(), segments[2]->GetFirst());
+  CEDIMessageList reversed(CEDINodeKind::Segment);
+  AddAll(reversed, {unit[1], unit[0]});
+  EXPECT_TRUE(ReadBack(reversed) == (std::vector<Finding>{unit[1], unit[0]}));
+  EXPECT_NE(reversed.GetFirst(), segments[2]->GetFirst());
+}
+
+TEST(MessageList, FindingsOfTheirOwnOrOfOtherObjectsAreNotShared) {
+  const std::vector<Finding> unit = {{401, "required segment missing 'PO1'", 3, false}};
+  // Other objects' lists keep their messages.
+  for (CEDINodeKind kind : {CEDINodeKind::Transaction, CEDINodeKind::Group, CEDINodeKind::Interchange}) {
+    CEDIMessageList a(kind), b(kind);
+    AddAll(a, unit);
+    AddAll(b, unit);
+    EXPECT_FALSE(a.GetFirst()->IsShared());
+    EXPECT_NE(a.GetFirst(), b.GetFirst());
+    EXPECT_TRUE(ReadBack(a) == unit);
+  }
+  // A long text is the message's own, and a list of many findings is the segment's own.
+  const std::vector<Finding> own = {{401, std::string(300, 'x'), 2, false}};
+  CEDIMessageList withOwn(CEDINodeKind::Segment);
+  AddAll(withOwn, own);
+  EXPECT_FALSE(withOwn.GetFirst()->IsShared());
+  EXPECT_TRUE(ReadBack(withOwn) == own);
+  CEDIMessageList many(CEDINodeKind::Segment);
+  std::vector<Finding> five;
+  for (int i = 0; i < 5; ++i) five.push_back({400 + i, "element too short", i, i % 2 == 1});
+  AddAll(many, five);
+  EXPECT_FALSE(many.GetFirst()->IsShared());
+  EXPECT_TRUE(ReadBack(many) == five);
+  EXPECT_EQ(many.GetErrorCount(), 3);
+  EXPECT_EQ(many.GetFlaggedCount(), 2);
+  // Past the index's length the list reads as added, its first findings copied from the shared.
+  std::vector<Finding> longer;
+  for (int i = 0; i < 20; ++i) longer.push_back({300 + i, "Invalid code", i, false});
+  CEDIMessageList indexed(CEDINodeKind::Segment);
+  AddAll(indexed, longer);
+  EXPECT_TRUE(ReadBack(indexed) == longer);
+  EXPECT_EQ(indexed.GetErrorCount(), 20);
+}
+
+TEST(MessageList, AlikeSegmentFindingsMadeOnManyThreadsReadTheSame) {
+  const std::vector<Finding> unit = {{401, "required segment missing 'PO1'", 3, false},
+                                     {407, "value 0 not in list", 3, true}};
+  constexpr int kThreads = 4;
+  constexpr int kLists = 500;
+  std::vector<std::vector<std::unique_ptr<CEDIMessageList>>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&made, &unit, t] {
+      for (int i = 0; i < kLists; ++i) {
+        made[t].push_back(std::make_unique<CEDIMessageList>(CEDINodeKind::Segment));
+        AddAll(*made[t].back(), unit);
+        if (i % 3 == 0) made[t].back()->AddError(Msg(402, "element too long", i));
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  const CEDIParseMessage* shared = made[0][1]->GetFirst();
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kLists; ++i) {
+      std::vector<Finding> expected = unit;
+      if (i % 3 == 0) expected.push_back({402, "element too long", i, false});
+      ASSERT_TRUE(ReadBack(*made[t][i]) == expected) << t << " " << i;
+      if (i % 3 != 0) {
+        ASSERT_EQ(made[t][i]->GetFirst(), shared);
+      }
+    }
+}
+
 TEST(ParseObject, PropertiesReadEmptyWhenAbsent) {
   CTestObject obj;
   EXPECT_EQ(obj.GetProperty("control"), "");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "engine/edi_messages.h"
 #include "engine/edi_near_link.h"
 #include "engine/edi_seg.h"
+#include "engine/edi_shared_findings.h"
 #include "test_util.h"
 
 namespace {
@@ -989,6 +991,119 @@ TEST(SegStorage, FindingsOfManySegmentsOnManyThreadsStayEachSegmentsOwn) {
         EXPECT_EQ(first->GetNext(), nullptr);
       }
       EXPECT_EQ(seg.GetBinaryFlag(1), i % 7 == 0 ? static_cast<std::uint32_t>(i) : 0u) << t << "/" << i;
+    }
+  }
+}
+
+// Two findings many segments repeat, as a segment's checks add them (texts the process holds
+// once, whichever test met them first: one of them fills the table of shared texts).
+void AddUnitFindings(CEDISeg& seg) {
+  seg.Messages().AddErrorF(401, "%s", "required segment missing 'PO1'");
+  seg.Messages().AddError(CEDIParseMessage::FormatAt(407, 3, "value %d not in list", 0));
+}
+
+void ExpectUnitFindings(const CEDISeg& seg, const char* where) {
+  SCOPED_TRACE(where);
+  const CEDIParseMessage* first = seg.Messages().GetFirst();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetCode(), 401);
+  EXPECT_EQ(first->GetText(), "required segment missing 'PO1'");
+  EXPECT_EQ(first->GetPosition(), -1);
+  const CEDIParseMessage* second = first->GetNext();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetCode(), 407);
+  EXPECT_EQ(second->GetText(), "value 0 not in list");
+  EXPECT_EQ(second->GetPosition(), 3);
+  EXPECT_EQ(second->GetNext(), nullptr);
+  EXPECT_EQ(seg.GetErrorCount(), 2);
+  EXPECT_EQ(seg.GetFlaggedCount(), 0);
+}
+
+// Segments checked with alike findings keep only the number of the process's copy of them: their
+// entries go back, and they read, change, clear and die as segments holding their own.
+TEST(SegStorage, SegmentsWithAlikeFindingsKeepOnlyTheirNumber) {
+  constexpr int kSegments = 5000;
+  const std::size_t heldBefore = CEDISeg::ExtrasHeld();
+  std::vector<std::unique_ptr<CEDISeg>> segs;
+  for (int i = 0; i < kSegments; ++i) segs.push_back(std::make_unique<CEDISeg>());
+  for (auto& seg : segs) AddUnitFindings(*seg);
+  segs[7]->SetBinaryFlag(2, 9);  // a segment with another out-of-line part keeps its entry
+  EXPECT_EQ(CEDISeg::ExtrasHeld(), heldBefore + kSegments);
+  const std::size_t withEntries = EDIChunks::CurrentUsage().smallObjectsInUse;
+  for (const auto& seg : segs) EDIShareSegmentFindings(*seg);
+  const std::size_t shared = EDIChunks::CurrentUsage().smallObjectsInUse;
+  // Each entry (with its two messages) went; the one kept with its flags did not.
+  EXPECT_GE(withEntries - shared, (kSegments - 1) * std::size_t{24});
+  EXPECT_EQ(CEDISeg::ExtrasHeld(), heldBefore + kSegments);
+  EXPECT_NE(EDISharedFindingsNumber(std::as_const(*segs[0]).Messages()), 0u);
+  EXPECT_EQ(std::as_const(*segs[0]).Messages().GetFirst(), std::as_const(*segs[kSegments - 1]).Messages().GetFirst());
+  for (int i = 0; i < kSegments; ++i) ExpectUnitFindings(*segs[i], std::to_string(i).c_str());
+  EXPECT_EQ(segs[7]->GetBinaryFlag(2), 9u);
+  // Another finding on one segment: it reads all three, its neighbours still two.
+  segs[100]->Messages().AddFlaggedF(409, "%s", "a note");
+  EXPECT_EQ(segs[100]->GetErrorCount(), 2);
+  EXPECT_EQ(segs[100]->GetFlaggedCount(), 1);
+  EXPECT_EQ(segs[100]->Messages().GetFirst()->GetNext()->GetNext()->GetText(), "a note");
+  ExpectUnitFindings(*segs[99], "the one before");
+  ExpectUnitFindings(*segs[101], "the one after");
+  // Flags on a shared segment, then its findings cleared: the flags stay.
+  segs[200]->SetBinaryFlag(1, 4);
+  ExpectUnitFindings(*segs[200], "with flags");
+  segs[200]->ClearMessages();
+  EXPECT_EQ(segs[200]->GetErrorCount(), 0);
+  EXPECT_EQ(segs[200]->GetBinaryFlag(1), 4u);
+  // Cleared: nothing out of line is left.
+  segs[300]->ClearMessages();
+  EXPECT_EQ(std::as_const(*segs[300]).Messages().GetFirst(), nullptr);
+  EXPECT_EQ(CEDISeg::ExtrasHeld(), heldBefore + kSegments - 1);
+  // Half of them die, last first (some with entries): the others still read theirs.
+  for (int i = 1; i < kSegments; i += 4) {
+    segs[i]->ClearMessages();
+    AddUnitFindings(*segs[i]);  // an entry of its own again
+  }
+  for (int i = kSegments - 1; i >= 0; i -= 2) segs[i].reset();
+  for (int i = 0; i < kSegments; i += 2) {
+    if (i == 100 || i == 200 || i == 300) continue;
+    ExpectUnitFindings(*segs[i], ("kept " + std::to_string(i)).c_str());
+  }
+  segs.clear();
+  EXPECT_EQ(CEDISeg::ExtrasHeld(), heldBefore);
+}
+
+// Threads take turns over one run of segments (each the segments of its own number): findings
+// added, shared, cleared and added again side by side read as each segment's own.
+TEST(SegStorage, SharedFindingsOfManySegmentsOnManyThreadsReadAsAdded) {
+  constexpr int kThreads = 4;
+  constexpr int kSegments = 12000;
+  std::vector<CEDISeg> segs(kSegments);
+  const auto work = [&segs](int thread) {
+    for (int pass = 0; pass < 3; ++pass)
+      for (int i = thread; i < kSegments; i += kThreads) {
+        segs[i].ClearMessages();
+        if ((i + pass) % 3 == 0) continue;
+        AddUnitFindings(segs[i]);
+        if (i % 5 == pass) segs[i].Messages().AddErrorF(400 + pass, "%s", "one more");
+        EDIShareSegmentFindings(segs[i]);
+      }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kSegments; ++i) {
+    const CEDIParseMessage* first = std::as_const(segs[i]).Messages().GetFirst();
+    if ((i + 2) % 3 == 0) {
+      EXPECT_EQ(first, nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(first, nullptr) << i;
+    ASSERT_NE(first->GetNext(), nullptr) << i;
+    EXPECT_EQ(first->GetNext()->GetText(), "value 0 not in list");
+    const CEDIParseMessage* third = first->GetNext()->GetNext();
+    if (i % 5 == 2) {
+      ASSERT_NE(third, nullptr) << i;
+      EXPECT_EQ(third->GetCode(), 402);
+    } else {
+      EXPECT_EQ(third, nullptr) << i;
     }
   }
 }

@@ -33,6 +33,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_seg.h"
+#include "engine/edi_shared_findings.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 #include "net/mime_codec.h"
@@ -381,6 +382,81 @@ std::string RowsBelowFindings(const CErrorRows& rows) {
       out += "'" + rows.Text(r) + "' below '" + rows.Text(parent) + "'\n";
   }
   return out;
+}
+
+// An 850 whose every line item names its unit with one letter: each PO1 has the same two
+// findings, which its segment keeps as the process's one copy of them. The pane lists them as
+// the batch job logs them; a double click on the first selects the first line item's row, End
+// scrolls to the last line and Enter selects the last line item's row, Up and Enter the one
+// before it.
+TEST_F(DamagedTrialTest, AlikeFindingsOfEveryLineItemListAndSelectAsEachSegmentsOwn) {
+  ShowFrame();
+  constexpr int kItems = 60;
+  std::string bytes =
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000001*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~\nST*850*0001~\nBEG*00*SA*PO8288913**20261213~\n";
+  for (int i = 1; i <= kItems; ++i)
+    bytes += "PO1*" + std::to_string(i) + "*15*E*148.10**UP*0591736284" + std::to_string(10 + i) +
+             "~\nPID*F****WIDGET MODEL " + std::to_string(i) + "~\n";
+  bytes += "CTT*" + std::to_string(kItems) + "~\nSE*" + std::to_string(2 * kItems + 4) +
+           "*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+  CChildFrame* child = OpenFile("units.edi", bytes);
+  ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return Status() == "Ready"; }, 300)) << Status();
+  CEDITxn* txn = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ASSERT_NE(txn, nullptr);
+  // Every line item holds the one copy, and reads its two findings.
+  std::uint32_t shared = 0;
+  int items = 0;
+  for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) {
+    if (std::string(seg->GetTag()) != "PO1") continue;
+    ++items;
+    const std::uint32_t number = EDISharedFindingsNumber(seg->Messages());
+    EXPECT_NE(number, 0u) << items;
+    if (!shared) shared = number;
+    EXPECT_EQ(number, shared) << items;
+    EXPECT_EQ(seg->GetErrorCount(), 2) << items;
+  }
+  EXPECT_EQ(items, kItems);
+  CEDIParseErrors* pane = frame_->GetErrorsPane();
+  pane->FinishFill();
+  const std::vector<std::string> listed = PaneFindings(pane->GetRows());
+  EXPECT_EQ(listed.size(), 2u * kItems);
+  EXPECT_EQ(listed, BatchFindings(dir_ + "/units.edi", dir_ + "/units.edi.log"));
+  EXPECT_EQ(FindingsOutOfPlace(child), "");
+
+  CEDIListView* list = List(child);
+  ASSERT_NE(list, nullptr);
+  const int first = PaneLine(pane, "Invalid code 'E'");
+  ASSERT_NE(first, CErrorRows::kNone);
+  DoubleClickLine(pane, first);
+  EXPECT_TRUE(WaitFor([&] { return list->GetSelectedRows() == std::vector<int>{2}; }));
+  EXPECT_EQ(child->GetTreeView()->GetSelectedObject(), txn);
+  EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{2});
+  // From the top, End takes the selection to the last line and scrolls the list there.
+  pane->GetList()->ScrollToRow(0);
+  Pump();
+  ASSERT_EQ(pane->GetList()->GetVisibleBegin(), 0u);
+  pane->GetList()->SetFocus();
+  Pump();
+  PressKey(WXK_END);
+  const int last = pane->GetRows().Size() - 1;
+  EXPECT_TRUE(WaitFor([&] { return pane->GetSelection() == LineOf(last); }));
+  EXPECT_GT(pane->GetList()->GetVisibleBegin(), 0u) << "End scrolls to the last line";
+  EXPECT_EQ(pane->GetRows().Text(last), "Invalid code 'E'");
+  PressKey(WXK_RETURN);
+  EXPECT_TRUE(WaitFor([&] { return list->GetSelectedRows() == std::vector<int>{2 * kItems}; }));
+  EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{2 * kItems});
+  ASSERT_NE(SegmentAt(*txn, 2 * kItems), nullptr);
+  EXPECT_STREQ(SegmentAt(*txn, 2 * kItems)->GetTag(), "PO1");
+  // Up past the last line item's heading and first finding to the one before's, and Enter.
+  for (int i = 0; i < 3; ++i) PressKey(WXK_UP);
+  EXPECT_TRUE(WaitFor([&] { return pane->GetSelection() == LineOf(last - 3); }));
+  EXPECT_EQ(pane->GetRows().Text(last - 3), "Invalid code 'E'");
+  PressKey(WXK_RETURN);
+  EXPECT_TRUE(WaitFor([&] { return list->GetSelectedRows() == std::vector<int>{2 * kItems - 2}; }));
+  EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{2 * kItems - 2});
+  Shot("damaged-trial-alike-findings");
 }
 
 // Three files an analyst met: each finding stands once, below the line of what it names (never
