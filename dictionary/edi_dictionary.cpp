@@ -264,6 +264,7 @@ void CEDIDictionary::Clear() {
   m_nextSameSegContext.clear();
   m_segContextsByKey.clear();
   m_firstSegContextOfTxn.clear();
+  m_elemContextsByKey.clear();
   m_image.clear();
   m_header = CEDIDictHeader{};
   m_description.clear();
@@ -351,6 +352,7 @@ bool CEDIDictionary::ReadImage(const std::string& path, std::vector<unsigned cha
   m_repetition = oldFile ? false : SupportsRepetition(h);
   m_repeatCounts = m_repetition && h.format >= kRepeatCountsFormat;
   IndexSegmentContexts();
+  IndexElementContexts();
   return true;
 }
 
@@ -503,6 +505,35 @@ void CEDIDictionary::IndexSegmentContexts() {
   for (const auto& [key, records] : m_segContextsByKey)
     for (std::size_t i = 0; i + 1 < records.size(); ++i)
       m_nextSameSegContext[static_cast<std::size_t>(records[i])] = records[i + 1];
+}
+
+std::size_t CEDIDictionary::ElemContextKeyHash::operator()(const ElemContextKey& k) const {
+  std::size_t h = std::hash<std::string_view>{}(k.id) ^ static_cast<std::size_t>(k.position * 31 + k.table);
+  for (std::string_view part : {k.firstKey, k.txnId, k.otherKey}) h = h * 1000003u ^ std::hash<std::string_view>{}(part);
+  return h;
+}
+
+void CEDIDictionary::IndexElementContexts() {
+  for (int n = 0, count = GetRecordCount(kDctElementContexts); n < count; ++n) {
+    const unsigned char* p = GetRecordSpan(kDctElementContexts, n).data();
+    m_elemContextsByKey[ElemContextKey{kDctElementContexts, Text(p, kElemCtxId), Text(p, kElemCtxFirst),
+                                       Text(p, kElemCtxTxn), Text(p, kElemCtxOther), I16(p + kElemCtxPos)}]
+        .push_back(n);
+  }
+  for (int n = 0, count = GetRecordCount(kDctCompositeContexts); n < count; ++n) {
+    const unsigned char* p = GetRecordSpan(kDctCompositeContexts, n).data();
+    m_elemContextsByKey[ElemContextKey{kDctCompositeContexts, Text(p, kCompCtxId), Text(p, kCompCtxFirst),
+                                       Text(p, kCompCtxTxn), Text(p, kCompCtxOther), I16(p + kCompCtxPos)}]
+        .push_back(n);
+  }
+}
+
+std::span<const int> CEDIDictionary::FindElementContexts(int table, std::string_view id, std::string_view firstKey,
+                                                         int position, std::string_view otherKey,
+                                                         std::string_view txnId) const {
+  const auto found = m_elemContextsByKey.find(ElemContextKey{table, id, firstKey, txnId, otherKey, position});
+  if (found == m_elemContextsByKey.end()) return {};
+  return found->second;
 }
 
 int CEDIDictionary::FindSegmentContext(std::string_view tag, std::string_view txnId, std::string_view groupKey,
