@@ -69,7 +69,8 @@ bool CEDIDictElem::LoadInContext(CEDIDictionary* dict, std::string_view id, std:
   SetId(id);
   m_comps.clear();
   m_contextIndex = -1;
-  for (int n : dict->FindElementContexts(kDctElementContexts, id, firstKey, position, otherKey, txnId)) {
+  for (int n = dict->FindElementContext(kDctElementContexts, id, firstKey, position, otherKey, txnId); n >= 0;
+       n = dict->FindElementContext(kDctElementContexts, id, firstKey, position, otherKey, txnId, n + 1)) {
     if (ElemId(dict->ElementRecord(n)) != id) continue;
     m_contextIndex = n;
     break;
@@ -81,9 +82,8 @@ bool CEDIDictElem::LoadInContext(CEDIDictionary* dict, std::string_view id, std:
     m_comps.push_back(Component{{rec, 0}, {}});
     return true;
   }
-  const std::span<const int> c =
-      dict->FindElementContexts(kDctCompositeContexts, id, firstKey, position, otherKey, txnId);
-  if (!c.empty()) LoadComposite(dict->GetRecordSpan(kDctComposites, c.front()));
+  const int c = dict->FindElementContext(kDctCompositeContexts, id, firstKey, position, otherKey, txnId);
+  if (c >= 0) LoadComposite(dict->GetRecordSpan(kDctComposites, c));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <tuple>
 
 #include "dictionary/dct_format.h"
 
@@ -264,7 +265,7 @@ void CEDIDictionary::Clear() {
   m_nextSameSegContext.clear();
   m_segContextsByKey.clear();
   m_firstSegContextOfTxn.clear();
-  m_elemContextsByKey.clear();
+  m_elemContexts.clear();
   m_image.clear();
   m_header = CEDIDictHeader{};
   m_description.clear();
@@ -507,33 +508,61 @@ void CEDIDictionary::IndexSegmentContexts() {
       m_nextSameSegContext[static_cast<std::size_t>(records[i])] = records[i + 1];
 }
 
-std::size_t CEDIDictionary::ElemContextKeyHash::operator()(const ElemContextKey& k) const {
-  std::size_t h = std::hash<std::string_view>{}(k.id) ^ static_cast<std::size_t>(k.position * 31 + k.table);
-  for (std::string_view part : {k.firstKey, k.txnId, k.otherKey}) h = h * 1000003u ^ std::hash<std::string_view>{}(part);
+namespace {
+// The digest of an element or composite context record's keys.
+std::uint64_t ElemContextDigest(std::string_view id, std::string_view firstKey, int position, std::string_view otherKey,
+                                std::string_view txnId) {
+  std::uint64_t h = std::hash<std::string_view>{}(id) ^ (static_cast<std::uint64_t>(static_cast<std::uint16_t>(position)) << 48);
+  for (std::string_view part : {firstKey, txnId, otherKey}) h = (h ^ std::hash<std::string_view>{}(part)) * 0x9E3779B97F4A7C15ull;
   return h;
 }
 
-void CEDIDictionary::IndexElementContexts() {
-  for (int n = 0, count = GetRecordCount(kDctElementContexts); n < count; ++n) {
-    const unsigned char* p = GetRecordSpan(kDctElementContexts, n).data();
-    m_elemContextsByKey[ElemContextKey{kDctElementContexts, Text(p, kElemCtxId), Text(p, kElemCtxFirst),
-                                       Text(p, kElemCtxTxn), Text(p, kElemCtxOther), I16(p + kElemCtxPos)}]
-        .push_back(n);
-  }
-  for (int n = 0, count = GetRecordCount(kDctCompositeContexts); n < count; ++n) {
-    const unsigned char* p = GetRecordSpan(kDctCompositeContexts, n).data();
-    m_elemContextsByKey[ElemContextKey{kDctCompositeContexts, Text(p, kCompCtxId), Text(p, kCompCtxFirst),
-                                       Text(p, kCompCtxTxn), Text(p, kCompCtxOther), I16(p + kCompCtxPos)}]
-        .push_back(n);
-  }
+struct ElemContextFields {
+  Field id, first, txn, other;
+  std::size_t position;
+};
+const ElemContextFields& FieldsOf(int table) {
+  static const ElemContextFields kElem{kElemCtxId, kElemCtxFirst, kElemCtxTxn, kElemCtxOther, kElemCtxPos};
+  static const ElemContextFields kComp{kCompCtxId, kCompCtxFirst, kCompCtxTxn, kCompCtxOther, kCompCtxPos};
+  return table == kDctElementContexts ? kElem : kComp;
+}
+}  // namespace
+
+bool CEDIDictionary::ElemContextHas(int table, int n, std::string_view id, std::string_view firstKey, int position,
+                                    std::string_view otherKey, std::string_view txnId) const {
+  const ElemContextFields& f = FieldsOf(table);
+  const unsigned char* p = GetRecordSpan(table, n).data();
+  return Text(p, f.id) == id && Text(p, f.first) == firstKey && I16(p + f.position) == position &&
+         Text(p, f.txn) == txnId && Text(p, f.other) == otherKey;
 }
 
-std::span<const int> CEDIDictionary::FindElementContexts(int table, std::string_view id, std::string_view firstKey,
-                                                         int position, std::string_view otherKey,
-                                                         std::string_view txnId) const {
-  const auto found = m_elemContextsByKey.find(ElemContextKey{table, id, firstKey, txnId, otherKey, position});
-  if (found == m_elemContextsByKey.end()) return {};
-  return found->second;
+void CEDIDictionary::IndexElementContexts() {
+  for (int table : {kDctElementContexts, kDctCompositeContexts}) {
+    const ElemContextFields& f = FieldsOf(table);
+    for (int n = 0, count = GetRecordCount(table); n < count; ++n) {
+      const unsigned char* p = GetRecordSpan(table, n).data();
+      m_elemContexts.push_back(ElemContextSlot{
+          ElemContextDigest(Text(p, f.id), Text(p, f.first), I16(p + f.position), Text(p, f.other), Text(p, f.txn)),
+          table, n});
+    }
+  }
+  std::sort(m_elemContexts.begin(), m_elemContexts.end(), [](const ElemContextSlot& a, const ElemContextSlot& b) {
+    return std::tie(a.digest, a.table, a.record) < std::tie(b.digest, b.table, b.record);
+  });
+  m_elemContexts.shrink_to_fit();
+}
+
+int CEDIDictionary::FindElementContext(int table, std::string_view id, std::string_view firstKey, int position,
+                                       std::string_view otherKey, std::string_view txnId, int from) const {
+  const ElemContextSlot want{ElemContextDigest(id, firstKey, position, otherKey, txnId), table, from};
+  auto at = std::lower_bound(m_elemContexts.begin(), m_elemContexts.end(), want,
+                             [](const ElemContextSlot& a, const ElemContextSlot& b) {
+                               return std::tie(a.digest, a.table, a.record) < std::tie(b.digest, b.table, b.record);
+                             });
+  // (records of another key with the same digest are passed over)
+  for (; at != m_elemContexts.end() && at->digest == want.digest && at->table == table; ++at)
+    if (ElemContextHas(table, at->record, id, firstKey, position, otherKey, txnId)) return at->record;
+  return -1;
 }
 
 int CEDIDictionary::FindSegmentContext(std::string_view tag, std::string_view txnId, std::string_view groupKey,

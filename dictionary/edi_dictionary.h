@@ -504,10 +504,11 @@ class CEDIDictionary {
                : -1;
   }
 
-  // The element (or composite) context records of these keys, ascending: the records a pass over
-  // table kDctElementContexts (kDctCompositeContexts) would match, read from an index.
-  std::span<const int> FindElementContexts(int table, std::string_view id, std::string_view firstKey, int position,
-                                           std::string_view otherKey, std::string_view txnId) const;
+  // The first element (or composite) context record of these keys at or after `from`, as a pass
+  // over table kDctElementContexts (kDctCompositeContexts) would find it, read from an index; -1
+  // when there is none.
+  int FindElementContext(int table, std::string_view id, std::string_view firstKey, int position,
+                         std::string_view otherKey, std::string_view txnId, int from = 0) const;
 
   // Cached definitions; each call adds one reference.
   CEDIDictTxn* GetTransaction(std::string_view id);
@@ -539,7 +540,7 @@ class CEDIDictionary {
   const unsigned char* ElementRecord(int index) const;  // null outside table 4
   // Reads table 6 once into m_segContexts and its indexes (after the image is in place).
   void IndexSegmentContexts();
-  // Reads tables 7 and 8 once into m_elemContextsByKey (after the image is in place).
+  // Reads the element and composite context tables once into m_elemContexts (after the image is in place).
   void IndexElementContexts();
 
   // The segment context records of one tag in one transaction and group: the keys of a list of
@@ -551,16 +552,14 @@ class CEDIDictionary {
   struct SegContextKeyHash {
     std::size_t operator()(const SegContextKey& k) const;
   };
-  // An element or composite context record's keys (`table` tells the two tables apart).
-  struct ElemContextKey {
-    int table = 0;
-    std::string_view id, firstKey, txnId, otherKey;
-    int position = 0;
-    bool operator==(const ElemContextKey&) const = default;
+  // A record of an element or composite context table by the digest of its keys: sorted by the
+  // digest, then the table, then the record.
+  struct ElemContextSlot {
+    std::uint64_t digest;
+    int table, record;
   };
-  struct ElemContextKeyHash {
-    std::size_t operator()(const ElemContextKey& k) const;
-  };
+  bool ElemContextHas(int table, int n, std::string_view id, std::string_view firstKey, int position,
+                      std::string_view otherKey, std::string_view txnId) const;
 
   CEDIDictHeader m_header;
   std::string m_description;
@@ -578,5 +577,5 @@ class CEDIDictionary {
   std::vector<int> m_nextSameSegContext;              // NextSegmentContext of each record
   std::unordered_map<SegContextKey, std::vector<int>, SegContextKeyHash> m_segContextsByKey;
   std::unordered_map<std::string_view, int> m_firstSegContextOfTxn;
-  std::unordered_map<ElemContextKey, std::vector<int>, ElemContextKeyHash> m_elemContextsByKey;
+  std::vector<ElemContextSlot> m_elemContexts;
 };

@@ -60,6 +60,15 @@ TEST(SegmentContextIndex, AnswersAsAPassOverTheTable) {
   EXPECT_EQ(dict->FindExtendedSegment("850"), -1);
 }
 
+// Every record of an element or composite context table with these keys, read from the index.
+std::vector<int> IndexedContexts(const CEDIDictionary& dict, int table, const CEDIDictElemContext& r, int position) {
+  std::vector<int> found;
+  for (int n = dict.FindElementContext(table, r.id, r.firstKey, position, r.otherKey, r.txnId); n >= 0;
+       n = dict.FindElementContext(table, r.id, r.firstKey, position, r.otherKey, r.txnId, n + 1))
+    found.push_back(n);
+  return found;
+}
+
 // Every record of an element or composite context table with the keys of `want`, by a pass over it.
 std::vector<int> ScanContexts(const CEDIDictionary& dict, int table, const CEDIDictElemContext& want) {
   std::vector<int> found;
@@ -83,20 +92,24 @@ TEST(ElementContextIndex, AnswersAsAPassOverTheTable) {
     for (int n = 0; n < count; ++n) {
       ASSERT_TRUE(table == kDctElementContexts ? dict->GetElementContextRecord(n, r)
                                                : dict->GetCompositeContextRecord(n, r));
-      const std::span<const int> got = dict->FindElementContexts(table, r.id, r.firstKey, r.position, r.otherKey, r.txnId);
-      const std::vector<int> want = ScanContexts(*dict, table, r);
-      EXPECT_EQ(std::vector<int>(got.begin(), got.end()), want) << "table " << table << " record " << n;
+      EXPECT_EQ(IndexedContexts(*dict, table, r, r.position), ScanContexts(*dict, table, r))
+          << "table " << table << " record " << n;
+      // (from a later record on, the index finds none before it)
+      EXPECT_EQ(dict->FindElementContext(table, r.id, r.firstKey, r.position, r.otherKey, r.txnId, n + 1),
+                [&] {
+                  for (int k : ScanContexts(*dict, table, r))
+                    if (k > n) return k;
+                  return -1;
+                }())
+          << "table " << table << " record " << n;
       // Keys that differ in one part only find none of this record's.
-      const std::span<const int> moved =
-          dict->FindElementContexts(table, r.id, r.firstKey, r.position + 100, r.otherKey, r.txnId);
-      EXPECT_TRUE(moved.empty()) << "table " << table << " record " << n;
+      EXPECT_TRUE(IndexedContexts(*dict, table, r, r.position + 100).empty()) << "table " << table << " record " << n;
     }
     // The other table's records are not answered for this one.
     ASSERT_TRUE(table == kDctElementContexts ? dict->GetElementContextRecord(0, r) : dict->GetCompositeContextRecord(0, r));
     const int other = table == kDctElementContexts ? kDctCompositeContexts : kDctElementContexts;
     const std::vector<int> otherWant = ScanContexts(*dict, other, r);
-    const std::span<const int> otherGot = dict->FindElementContexts(other, r.id, r.firstKey, r.position, r.otherKey, r.txnId);
-    EXPECT_EQ(std::vector<int>(otherGot.begin(), otherGot.end()), otherWant);
+    EXPECT_EQ(IndexedContexts(*dict, other, r, r.position), otherWant);
   }
 }
 
