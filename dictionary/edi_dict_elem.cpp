@@ -46,12 +46,6 @@ int FirstElement(const CEDIDictionary* dict, std::string_view id) {
   return -1;
 }
 
-template <typename Matches>
-int FirstContext(const CEDIDictionary* dict, int table, Matches matches) {
-  for (int n = 0, count = dict->GetRecordCount(table); n < count; ++n)
-    if (matches(n)) return n;
-  return -1;
-}
 }  // namespace
 
 bool CEDIDictElem::Load(CEDIDictionary* dict, std::string_view id) {
@@ -74,16 +68,13 @@ bool CEDIDictElem::LoadInContext(CEDIDictionary* dict, std::string_view id, std:
                                  int position, std::string_view otherKey, std::string_view txnId) {
   SetId(id);
   m_comps.clear();
-  auto same = [&](const unsigned char* p, Field fid, Field ffirst, std::size_t pos, Field ftxn,
-                  Field fother) {
-    return Text(p, fid) == id && Text(p, ffirst) == firstKey && I16(p + pos) == position &&
-           Text(p, ftxn) == txnId && Text(p, fother) == otherKey;
-  };
-  m_contextIndex = FirstContext(dict, kDctElementContexts, [&](int n) {
-    return same(dict->GetRecordSpan(kDctElementContexts, n).data(), kElemCtxId, kElemCtxFirst,
-                kElemCtxPos, kElemCtxTxn, kElemCtxOther) &&
-           ElemId(dict->ElementRecord(n)) == id;
-  });
+  m_contextIndex = -1;
+  for (int n = dict->FindElementContext(kDctElementContexts, id, firstKey, position, otherKey, txnId); n >= 0;
+       n = dict->FindElementContext(kDctElementContexts, id, firstKey, position, otherKey, txnId, n + 1)) {
+    if (ElemId(dict->ElementRecord(n)) != id) continue;
+    m_contextIndex = n;
+    break;
+  }
   if (m_contextIndex < 0) return !id.empty() && id[0] == 'C' && LoadBuiltIn(id);
   const unsigned char* rec = dict->ElementRecord(m_contextIndex);
   m_titleOffset = U32(rec + kElemTitle);
@@ -91,10 +82,7 @@ bool CEDIDictElem::LoadInContext(CEDIDictionary* dict, std::string_view id, std:
     m_comps.push_back(Component{{rec, 0}, {}});
     return true;
   }
-  int c = FirstContext(dict, kDctCompositeContexts, [&](int n) {
-    return same(dict->GetRecordSpan(kDctCompositeContexts, n).data(), kCompCtxId, kCompCtxFirst,
-                kCompCtxPos, kCompCtxTxn, kCompCtxOther);
-  });
+  const int c = dict->FindElementContext(kDctCompositeContexts, id, firstKey, position, otherKey, txnId);
   if (c >= 0) LoadComposite(dict->GetRecordSpan(kDctComposites, c));
   return true;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <tuple>
 
 #include "dictionary/dct_format.h"
 
@@ -264,6 +265,7 @@ void CEDIDictionary::Clear() {
   m_nextSameSegContext.clear();
   m_segContextsByKey.clear();
   m_firstSegContextOfTxn.clear();
+  m_elemContexts.clear();
   m_image.clear();
   m_header = CEDIDictHeader{};
   m_description.clear();
@@ -351,6 +353,7 @@ bool CEDIDictionary::ReadImage(const std::string& path, std::vector<unsigned cha
   m_repetition = oldFile ? false : SupportsRepetition(h);
   m_repeatCounts = m_repetition && h.format >= kRepeatCountsFormat;
   IndexSegmentContexts();
+  IndexElementContexts();
   return true;
 }
 
@@ -503,6 +506,63 @@ void CEDIDictionary::IndexSegmentContexts() {
   for (const auto& [key, records] : m_segContextsByKey)
     for (std::size_t i = 0; i + 1 < records.size(); ++i)
       m_nextSameSegContext[static_cast<std::size_t>(records[i])] = records[i + 1];
+}
+
+namespace {
+// The digest of an element or composite context record's keys.
+std::uint64_t ElemContextDigest(std::string_view id, std::string_view firstKey, int position, std::string_view otherKey,
+                                std::string_view txnId) {
+  std::uint64_t h = std::hash<std::string_view>{}(id) ^ (static_cast<std::uint64_t>(static_cast<std::uint16_t>(position)) << 48);
+  for (std::string_view part : {firstKey, txnId, otherKey}) h = (h ^ std::hash<std::string_view>{}(part)) * 0x9E3779B97F4A7C15ull;
+  return h;
+}
+
+struct ElemContextFields {
+  Field id, first, txn, other;
+  std::size_t position;
+};
+const ElemContextFields& FieldsOf(int table) {
+  static const ElemContextFields kElem{kElemCtxId, kElemCtxFirst, kElemCtxTxn, kElemCtxOther, kElemCtxPos};
+  static const ElemContextFields kComp{kCompCtxId, kCompCtxFirst, kCompCtxTxn, kCompCtxOther, kCompCtxPos};
+  return table == kDctElementContexts ? kElem : kComp;
+}
+}  // namespace
+
+bool CEDIDictionary::ElemContextHas(int table, int n, std::string_view id, std::string_view firstKey, int position,
+                                    std::string_view otherKey, std::string_view txnId) const {
+  const ElemContextFields& f = FieldsOf(table);
+  const unsigned char* p = GetRecordSpan(table, n).data();
+  return Text(p, f.id) == id && Text(p, f.first) == firstKey && I16(p + f.position) == position &&
+         Text(p, f.txn) == txnId && Text(p, f.other) == otherKey;
+}
+
+void CEDIDictionary::IndexElementContexts() {
+  for (int table : {kDctElementContexts, kDctCompositeContexts}) {
+    const ElemContextFields& f = FieldsOf(table);
+    for (int n = 0, count = GetRecordCount(table); n < count; ++n) {
+      const unsigned char* p = GetRecordSpan(table, n).data();
+      m_elemContexts.push_back(ElemContextSlot{
+          ElemContextDigest(Text(p, f.id), Text(p, f.first), I16(p + f.position), Text(p, f.other), Text(p, f.txn)),
+          table, n});
+    }
+  }
+  std::sort(m_elemContexts.begin(), m_elemContexts.end(), [](const ElemContextSlot& a, const ElemContextSlot& b) {
+    return std::tie(a.digest, a.table, a.record) < std::tie(b.digest, b.table, b.record);
+  });
+  m_elemContexts.shrink_to_fit();
+}
+
+int CEDIDictionary::FindElementContext(int table, std::string_view id, std::string_view firstKey, int position,
+                                       std::string_view otherKey, std::string_view txnId, int from) const {
+  const ElemContextSlot want{ElemContextDigest(id, firstKey, position, otherKey, txnId), table, from};
+  auto at = std::lower_bound(m_elemContexts.begin(), m_elemContexts.end(), want,
+                             [](const ElemContextSlot& a, const ElemContextSlot& b) {
+                               return std::tie(a.digest, a.table, a.record) < std::tie(b.digest, b.table, b.record);
+                             });
+  // (records of another key with the same digest are passed over)
+  for (; at != m_elemContexts.end() && at->digest == want.digest && at->table == table; ++at)
+    if (ElemContextHas(table, at->record, id, firstKey, position, otherKey, txnId)) return at->record;
+  return -1;
 }
 
 int CEDIDictionary::FindSegmentContext(std::string_view tag, std::string_view txnId, std::string_view groupKey,

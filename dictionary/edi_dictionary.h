@@ -504,6 +504,12 @@ class CEDIDictionary {
                : -1;
   }
 
+  // The first element (or composite) context record of these keys at or after `from`, as a pass
+  // over table kDctElementContexts (kDctCompositeContexts) would find it, read from an index; -1
+  // when there is none.
+  int FindElementContext(int table, std::string_view id, std::string_view firstKey, int position,
+                         std::string_view otherKey, std::string_view txnId, int from = 0) const;
+
   // Cached definitions; each call adds one reference.
   CEDIDictTxn* GetTransaction(std::string_view id);
   CEDIDictSeg* GetSegment(std::string_view tag);
@@ -534,6 +540,8 @@ class CEDIDictionary {
   const unsigned char* ElementRecord(int index) const;  // null outside table 4
   // Reads table 6 once into m_segContexts and its indexes (after the image is in place).
   void IndexSegmentContexts();
+  // Reads the element and composite context tables once into m_elemContexts (after the image is in place).
+  void IndexElementContexts();
 
   // The segment context records of one tag in one transaction and group: the keys of a list of
   // record indexes (ascending) in m_segContextsByKey.
@@ -544,6 +552,14 @@ class CEDIDictionary {
   struct SegContextKeyHash {
     std::size_t operator()(const SegContextKey& k) const;
   };
+  // A record of an element or composite context table by the digest of its keys: sorted by the
+  // digest, then the table, then the record.
+  struct ElemContextSlot {
+    std::uint64_t digest;
+    int table, record;
+  };
+  bool ElemContextHas(int table, int n, std::string_view id, std::string_view firstKey, int position,
+                      std::string_view otherKey, std::string_view txnId) const;
 
   CEDIDictHeader m_header;
   std::string m_description;
@@ -561,4 +577,5 @@ class CEDIDictionary {
   std::vector<int> m_nextSameSegContext;              // NextSegmentContext of each record
   std::unordered_map<SegContextKey, std::vector<int>, SegContextKeyHash> m_segContextsByKey;
   std::unordered_map<std::string_view, int> m_firstSegContextOfTxn;
+  std::vector<ElemContextSlot> m_elemContexts;
 };

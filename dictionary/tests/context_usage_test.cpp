@@ -60,6 +60,86 @@ TEST(SegmentContextIndex, AnswersAsAPassOverTheTable) {
   EXPECT_EQ(dict->FindExtendedSegment("850"), -1);
 }
 
+// Every record of an element or composite context table with these keys, read from the index.
+std::vector<int> IndexedContexts(const CEDIDictionary& dict, int table, const CEDIDictElemContext& r, int position) {
+  std::vector<int> found;
+  for (int n = dict.FindElementContext(table, r.id, r.firstKey, position, r.otherKey, r.txnId); n >= 0;
+       n = dict.FindElementContext(table, r.id, r.firstKey, position, r.otherKey, r.txnId, n + 1))
+    found.push_back(n);
+  return found;
+}
+
+// Every record of an element or composite context table with the keys of `want`, by a pass over it.
+std::vector<int> ScanContexts(const CEDIDictionary& dict, int table, const CEDIDictElemContext& want) {
+  std::vector<int> found;
+  CEDIDictElemContext r;
+  for (int n = 0; n < dict.GetRecordCount(table); ++n) {
+    const bool read = table == kDctElementContexts ? dict.GetElementContextRecord(n, r)
+                                                   : dict.GetCompositeContextRecord(n, r);
+    if (read && r.id == want.id && r.firstKey == want.firstKey && r.position == want.position &&
+        r.txnId == want.txnId && r.otherKey == want.otherKey)
+      found.push_back(n);
+  }
+  return found;
+}
+
+TEST(ElementContextIndex, AnswersAsAPassOverTheTable) {
+  auto dict = LoadGuide();
+  for (int table : {kDctElementContexts, kDctCompositeContexts}) {
+    const int count = dict->GetRecordCount(table);
+    ASSERT_GT(count, 100) << "table " << table;
+    CEDIDictElemContext r;
+    for (int n = 0; n < count; ++n) {
+      ASSERT_TRUE(table == kDctElementContexts ? dict->GetElementContextRecord(n, r)
+                                               : dict->GetCompositeContextRecord(n, r));
+      EXPECT_EQ(IndexedContexts(*dict, table, r, r.position), ScanContexts(*dict, table, r))
+          << "table " << table << " record " << n;
+      // (from a later record on, the index finds none before it)
+      EXPECT_EQ(dict->FindElementContext(table, r.id, r.firstKey, r.position, r.otherKey, r.txnId, n + 1),
+                [&] {
+                  for (int k : ScanContexts(*dict, table, r))
+                    if (k > n) return k;
+                  return -1;
+                }())
+          << "table " << table << " record " << n;
+      // Keys that differ in one part only find none of this record's.
+      EXPECT_TRUE(IndexedContexts(*dict, table, r, r.position + 100).empty()) << "table " << table << " record " << n;
+    }
+    // The other table's records are not answered for this one.
+    ASSERT_TRUE(table == kDctElementContexts ? dict->GetElementContextRecord(0, r) : dict->GetCompositeContextRecord(0, r));
+    const int other = table == kDctElementContexts ? kDctCompositeContexts : kDctElementContexts;
+    const std::vector<int> otherWant = ScanContexts(*dict, other, r);
+    EXPECT_EQ(IndexedContexts(*dict, other, r, r.position), otherWant);
+  }
+}
+
+// An element bound in context is the one the first record of its keys describes: the claim's
+// NM1 usages bind each position to the element that record names.
+TEST(ElementContextIndex, ContextElementsAreThoseTheirFirstRecordNames) {
+  auto dict = LoadGuide();
+  CEDIDictElemContext r;
+  int checked = 0;
+  for (int n = 0; n < dict->GetRecordCount(kDctElementContexts); ++n) {
+    ASSERT_TRUE(dict->GetElementContextRecord(n, r));
+    if (r.txnId != "837") continue;
+    CEDIDictElem* elem = dict->GetContextElement(r.id, r.firstKey, r.position, r.otherKey, r.txnId);
+    ASSERT_NE(elem, nullptr);
+    // (the first record of these keys whose element has the identifier)
+    int first = -1;
+    for (int k : ScanContexts(*dict, kDctElementContexts, r)) {
+      const std::span<const unsigned char> rec = dict->GetRecordSpan(kDctElements, k);
+      if (dct::Text(rec.data(), dct::kElemIdLen) == r.id) {
+        first = k;
+        break;
+      }
+    }
+    EXPECT_EQ(elem->GetIndex(), first) << "record " << n << " " << r.id;
+    elem->Release();
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
 // What a definition shows of itself, to compare two.
 struct Shown {
   int count;
