@@ -12,7 +12,6 @@
 
 #include <wx/filename.h>
 #include <wx/filesys.h>
-#include <wx/webview.h>
 
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
