@@ -176,13 +176,18 @@ TEST_F(ViewChoiceTextFirstTest, TheWindowStartedOnAFileLoadsTheWebEngineOnlyWhen
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         atStart = WebEngineMapped(pid);
         ShotNow("window-started-text-view");
-        const std::string keys =
-            "xdotool windowactivate --sync " + std::to_string(window) + " key --delay 80 alt+v h >/dev/null 2>&1";
-        if (std::system(keys.c_str()) != 0) ADD_FAILURE() << "xdotool failed";
-        for (int look = 0; look < 150; ++look) {
-          afterHtml = WebEngineMapped(pid);
-          if (afterHtml.find("libwebkit2gtk") != std::string::npos) break;
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Alt+V opens the View menu, H picks HTML once the menu is up; on a busy machine the menu
+        // may come after the H, so the keys are sent again (after Escape) until the page is asked for.
+        const std::string id = std::to_string(window);
+        for (int tries = 0; tries < 4 && afterHtml.find("libwebkit2gtk") == std::string::npos; ++tries) {
+          const std::string keys = "xdotool windowactivate --sync " + id + (tries ? " key Escape Escape" : "") +
+                                   " key alt+v sleep 0.7 key h >/dev/null 2>&1";
+          if (std::system(keys.c_str()) != 0) ADD_FAILURE() << "xdotool failed";
+          for (int look = 0; look < 60; ++look) {
+            afterHtml = WebEngineMapped(pid);
+            if (afterHtml.find("libwebkit2gtk") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ShotNow("window-started-html-view");
