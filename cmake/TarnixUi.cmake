@@ -17,7 +17,7 @@ target_link_libraries(tarnix_wx INTERFACE PkgConfig::GTK3)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 gdk-3.0)
 
 add_library(tarnui STATIC)
-target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx ${CMAKE_DL_LIBS})
+target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)
 
 # tarnix_web: the page control on wxWebView and WebKitGTK, a module the window opens with its
 # first page (views/ui/web_page.h), so that a window showing no page loads neither the web
