@@ -78,7 +78,15 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IVi
   });
 }
 
-CBrowserView::~CBrowserView() { EndWait(); }
+CBrowserView::~CBrowserView() {
+  EndWait();
+  // The web view goes first, while the view is whole: what the engine reports as it goes (a
+  // load cancelled) finds no page control and is dropped.
+  if (!browser_) return;
+  wxWindow* window = browser_->GetWindow();
+  browser_.reset();
+  delete window;
+}
 
 void CBrowserView::MakeBrowser() {
   if (browser_ || problem_) return;
@@ -175,6 +183,8 @@ void CBrowserView::CopyToClipboard() {
 }
 
 void CBrowserView::OnLoaded(const wxString& url, bool failed) {
+  // The engine may end a load while the view goes (its page control is gone by then).
+  if (!browser_) return;
   if (!failed) ++load_count_;
   // Whatever ended the load (a newer page, a stop, an error), the page shown is shown whole.
   browser_->ShowWholePage([] {
@@ -191,6 +201,7 @@ void CBrowserView::OnLoaded(const wxString& url, bool failed) {
 }
 
 void CBrowserView::OnPageComing(const wxString& url) {
+  if (!browser_) return;
   if (url == expected_url_) ShowBrowser();
   if (CWindowTimes* times = CWindowTimes::Get(); times && url == expected_url_ && times->Reached("page-rendered"))
     times->Mark("page-committed");
