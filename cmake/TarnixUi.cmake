@@ -1,22 +1,39 @@
 # The window code: the static library tarnui on wxWidgets 3.2 (GTK3), built from the files each
 # folder lists for it (its ui/ subfolder). Only the tarnix program and the window tests link it;
 # the layers below never find wxWidgets. Included only when TARNIX_GUI is on.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview propgrid stc aui core base)
+# The toolkit's web view library and WebKitGTK are linked only by the module tarnix_web (below).
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS propgrid stc aui core base)
 
 add_library(tarnix_wx INTERFACE)
 target_include_directories(tarnix_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(tarnix_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(tarnix_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(tarnix_wx INTERFACE ${wxWidgets_LIBRARIES})
-# The browser views reach WebKitGTK below wxWebView for its settings (page scripts off).
+# The window calls GTK itself in a few places (a dialog's answer, the tree's buttons).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
-target_link_libraries(tarnix_wx INTERFACE PkgConfig::WEBKIT2GTK)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+target_link_libraries(tarnix_wx INTERFACE PkgConfig::GTK3)
 # The window tests put the virtual display's pointer and keyboard focus back between tests.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 gdk-3.0)
 
 add_library(tarnui STATIC)
 target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)
+
+# tarnix_web: the page control on wxWebView and WebKitGTK, a module the window opens with its
+# first page (views/ui/web_page.h), so that a window showing no page loads neither the web
+# engine nor the libraries it brings. Built into lib/tarnix beside bin/ and installed there:
+# the program finds it at <its folder>/../lib/tarnix/tarnix-web.so.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+add_library(tarnix_web MODULE)
+target_include_directories(tarnix_web PRIVATE "${PROJECT_SOURCE_DIR}")
+target_include_directories(tarnix_web SYSTEM PRIVATE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(tarnix_web PRIVATE ${wxWidgets_DEFINITIONS})
+target_compile_options(tarnix_web PRIVATE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(tarnix_web PRIVATE ${wxWidgets_LIBRARIES} PkgConfig::WEBKIT2GTK)
+set_target_properties(tarnix_web PROPERTIES PREFIX "" OUTPUT_NAME tarnix-web
+  LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib/tarnix")
+install(TARGETS tarnix_web LIBRARY DESTINATION lib/tarnix)
 
 # tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run suite by suite
 # beside a window manager (openbox, as users have one), and once whole, shuffled, each with its own
@@ -31,6 +48,8 @@ function(tarnix_gui_tests)
   endif()
   add_executable(gui_tests ${srcs})
   target_link_libraries(gui_tests PRIVATE tarnui GTest::gtest GTest::gmock PkgConfig::X11)
+  # The pages of the tests come through the web engine's module, as the program's do.
+  add_dependencies(gui_tests tarnix_web)
   tarnix_test_dir_header(gui_tests "${CMAKE_CURRENT_SOURCE_DIR}/ui/tests")
   # One test per suite, so that each gets its own time limit; they share the virtual display
   # starter and so run one after another.

@@ -33,6 +33,10 @@ inline constexpr char kFindLabel[] = "Find:";
 inline constexpr char kFindNext[] = "Next";
 inline constexpr char kFindPrevious[] = "Previous";
 inline constexpr char kFindNotFound[] = "Not found";
+// In place of a page when the web engine's module cannot be opened: its path, then the loader's words.
+inline constexpr char kWebModuleNotLoaded[] = "The page cannot be shown: the web engine's module %s could not be loaded (%s).";
+// In place of a page when the engine made no view.
+inline constexpr char kWebViewNotMade[] = "The page cannot be shown: the web engine made no view.";
 
 // The text view: the status-bar note, free-form editing, the break text after each terminator
 // (printable, any other byte).

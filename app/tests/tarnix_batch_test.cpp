@@ -1047,7 +1047,8 @@ TEST_F(Tarnix, RegistrationWritesTheDesktopFilesAndEnds) {
 }
 
 // The batch program links no window toolkit, so a batch run loads none of its libraries; the
-// window program beside it does. (The loader lists what a program loads and runs nothing.)
+// window program beside it does, but not the web engine. (The loader lists what a program loads
+// and runs nothing.)
 TEST_F(Tarnix, TheBatchProgramLoadsNoWindowToolkit) {
   extraEnv_.push_back("LD_TRACE_LOADED_OBJECTS=1");
   const struct {
@@ -1059,8 +1060,12 @@ TEST_F(Tarnix, TheBatchProgramLoadsNoWindowToolkit) {
     program_ = c.program;
     EXPECT_EQ(Run({Fixture("good.x12.edi"), "/VALIDATE"}), 0) << output_;
     EXPECT_NE(standardOutput_.find("libc.so"), std::string::npos) << standardOutput_;
-    for (const char* library : {"libwx_", "libgtk-3", "libwebkit2gtk"})
+    for (const char* library : {"libwx_", "libgtk-3"})
       EXPECT_EQ(standardOutput_.find(library) != std::string::npos, c.window) << library << "\n" << standardOutput_;
+    // Neither program loads the web engine at start: the window opens its module with the
+    // first page.
+    for (const char* library : {"libwebkit2gtk", "libwx_gtk3u_webview"})
+      EXPECT_EQ(standardOutput_.find(library), std::string::npos) << library << "\n" << standardOutput_;
   }
 }
 

@@ -1,17 +1,17 @@
 #include "app/ui/report_viewer.h"
 
+#include <utility>
+
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/webview.h>
 
 #include "app/shell_texts.h"
 #include "common/ui/dialog_placement.h"
 #include "common/ui/wx_text.h"
-#include "views/ui/browser_view.h"
 
 namespace tarn::ui {
 
@@ -25,41 +25,46 @@ CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const s
                             wxST_ELLIPSIZE_MIDDLE);
   auto* print = new wxButton(panel, wxID_ANY, shelltext::kReportPrint);
   auto* close = new wxButton(panel, wxID_CLOSE, shelltext::kClose);
-  page_ = wxWebView::New(panel, wxID_ANY, wxWebViewDefaultURLStr);
-  DisablePageScripts(page_);
-  // The report's own links stay in the report.
-  page_->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent&) {});
-  page_->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& e) {
-    loaded_ = true;
-    e.Skip();
-  });
+  // The report's own links stay in the report (no window is opened for them).
+  WebPageEvents events;
+  events.loaded = [this](const wxString&, bool failed) {
+    if (!failed) loaded_ = true;
+  };
+  page_ = MakeWebPage(panel, WebPageOptions(), std::move(events));
+  if (!page_) problem_ = new wxStaticText(panel, wxID_ANY, MessageToWx(WebModuleProblem()));
   auto* bar = new wxBoxSizer(wxHORIZONTAL);
   bar->Add(where_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   bar->Add(print, 0, wxRIGHT, 4);
   bar->Add(close, 0);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(bar, 0, wxEXPAND | wxALL, 6);
-  sizer->Add(page_, 1, wxEXPAND);
+  if (page_)
+    sizer->Add(page_->GetWindow(), 1, wxEXPAND);
+  else
+    sizer->Add(problem_, 1, wxEXPAND | wxALL, 12);
   panel->SetSizer(sizer);
   print->Bind(wxEVT_BUTTON, &CReportViewer::OnPrint, this);
+  print->Enable(page_ != nullptr);
   close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
-  page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(PathToWx(path))));
+  if (page_) page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(PathToWx(path))));
 }
 
 void CReportViewer::Load(const std::string& path) {
   path_ = path;
   loaded_ = false;
   where_->SetLabel(PathToWx(path));
-  page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(PathToWx(path))));
+  if (page_) page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(PathToWx(path))));
 }
 
 std::string CReportViewer::GetPageText() const {
   wxString text;
-  if (!loaded_ || !page_->RunScript("document.body ? document.body.innerText : ''", &text)) return {};
+  if (!loaded_ || !page_ || !page_->RunScript("document.body ? document.body.innerText : ''", &text)) return {};
   return FromWx(text);
 }
 
-void CReportViewer::OnPrint(wxCommandEvent&) { page_->Print(); }
+void CReportViewer::OnPrint(wxCommandEvent&) {
+  if (page_) page_->Print();
+}
 
 CReportViewer* ShowReportViewer(wxWindow* parent, const std::string& title, const std::string& path) {
   auto* viewer = new CReportViewer(parent, title, path);

@@ -2,11 +2,13 @@
 // A report the program wrote (the file compare's differences, the Errors pane's report, the
 // Tools > Report summary) shown in a window of the program's own: the page, the file's path,
 // Print and Close. Nothing depends on a desktop program being registered for the file type.
+#include <memory>
 #include <string>
 
 #include <wx/frame.h>
 
-class wxWebView;
+#include "views/ui/web_page.h"
+
 class wxStaticText;
 
 namespace tarn::ui {
@@ -18,7 +20,10 @@ class CReportViewer : public wxFrame {
   const std::string& GetPath() const { return path_; }
   // Shows another file in place of the one shown.
   void Load(const std::string& path);
-  wxWebView* GetPage() const { return page_; }
+  // The page control; null when the web engine's module could not be loaded (the viewer then
+  // says so in its place).
+  IWebPage* GetPage() const { return page_.get(); }
+  const wxStaticText* GetProblemLabel() const { return problem_; }
   // The page's text once it is loaded (empty before).
   std::string GetPageText() const;
   bool IsLoaded() const { return loaded_; }
@@ -28,7 +33,8 @@ class CReportViewer : public wxFrame {
 
   std::string path_;
   wxStaticText* where_ = nullptr;
-  wxWebView* page_ = nullptr;
+  std::unique_ptr<IWebPage> page_;
+  wxStaticText* problem_ = nullptr;
   bool loaded_ = false;
 };
 

@@ -1,9 +1,7 @@
 #include "views/ui/browser_view.h"
 
-#include <webkit2/webkit2.h>
-
-#include <array>
-#include <cstdlib>
+#include <algorithm>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -13,7 +11,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
-#include <wx/webview.h>
 #include <wx/weakref.h>
 
 #include "app/window_times.h"
@@ -27,107 +24,8 @@ namespace tarn::ui {
 
 namespace {
 
-WebKitWebView* NativeOf(wxWebView* browser) {
-  return browser ? static_cast<WebKitWebView*>(browser->GetNativeBackend()) : nullptr;
-}
-
-// Settings the toolkit and the web engine read once, when each starts, for the web view to draw
-// its pages in software (see DrawWebPagesInSoftware). Each is set only where the user has not
-// set it, and taken back once read, so that the programs the window starts do not inherit it.
-struct DrawingSetting {
-  const char* name;
-  const char* value;
-  bool ours;
-};
-
-DrawingSetting& ToolkitGlSetting() {
-  // GDK opens GLX with the display to choose its visuals; the window draws with no GL context.
-  static DrawingSetting setting{"GDK_GL", "disable", false};
-  return setting;
-}
-
-std::array<DrawingSetting, 2>& WebEngineSettings() {
-  // No DMA-BUF renderer (the engine's pages reach the window as shared-memory images), and a
-  // render device named, so that the engine does not open EGL in the window's process to ask
-  // for one (it would be used only by that renderer).
-  static std::array<DrawingSetting, 2> settings{{{"WEBKIT_DISABLE_DMABUF_RENDERER", "1", false},
-                                                 {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", false}}};
-  return settings;
-}
-
-void SetIfUnset(DrawingSetting& setting) {
-  const char* now = std::getenv(setting.name);
-  if (now && *now) return;
-  setting.ours = setenv(setting.name, setting.value, 1) == 0;
-}
-
-void TakeBack(DrawingSetting& setting) {
-  if (!setting.ours) return;
-  unsetenv(setting.name);
-  setting.ours = false;
-}
-
-// The web engine draws no page with the GPU: the view's pages are tables and text.
-void DrawWithoutAcceleration(wxWebView* browser) {
-  if (WebKitWebView* native = NativeOf(browser))
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(native),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-}
-
-// A page of many segments is drawn from its top first: until the engine has loaded the whole page,
-// the boxes of a transaction after its first forty (more than a screen holds) are left out of
-// the style and the layout, which the engine would otherwise give every element of the page
-// before it ends the load (most of a thousand-segment page's time, the boxes off the screen
-// included). Once the load has ended the root gets "whole" and the rest follows. Only on the
-// screen: printing takes the page whole.
-constexpr const char* kTopFirstSheet =
-    "@media screen { html:not(.whole) div.txn > :nth-child(n+41) { display: none !important; } }";
-constexpr const char* kWholePageScript =
-    "(function() {"
-    " var root = document.documentElement;"
-    " if (!(root instanceof HTMLHtmlElement)) return 0;"
-    " root.classList.add('whole');"
-    " return document.body ? document.body.offsetHeight : 0;"
-    "})()";
-
-void AddTopFirstSheet(wxWebView* browser) {
-  WebKitWebView* native = NativeOf(browser);
-  if (!native) return;
-  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kTopFirstSheet, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(native), sheet);
-  webkit_user_style_sheet_unref(sheet);
-}
-
-void OnWholePage(GObject* source, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error))
-    g_object_unref(value);
-  if (error) g_error_free(error);
-  if (CWindowTimes* times = CWindowTimes::Get(); times && times->Reached("page-shown")) times->Mark("page-whole");
-}
-
-// The rest of the page after its top (see kTopFirstSheet); the engine runs it after the load.
-void ShowWholePage(wxWebView* browser) {
-  if (WebKitWebView* native = NativeOf(browser))
-    webkit_web_view_evaluate_javascript(native, kWholePageScript, -1, nullptr, nullptr, nullptr, OnWholePage, nullptr);
-}
-
-// A web view that is not shown: the toolkit neither draws nor realises it until it is shown.
-wxWebView* MakeHiddenWebView(wxWindow* parent) {
-  wxWebView* browser = wxWebView::New();
-  if (!browser) return nullptr;
-  browser->Hide();
-  const bool made = browser->Create(parent, kBrowserId, wxWebViewDefaultURLStr);
-  // The engine has read its settings with its first view and the start of its page process.
-  for (DrawingSetting& setting : WebEngineSettings()) TakeBack(setting);
-  if (!made) {
-    delete browser;
-    return nullptr;
-  }
-  DrawWithoutAcceleration(browser);
-  return browser;
-}
+// What the browser shows with no page file.
+constexpr const char* kBlankPage = "about:blank";
 
 // The page's text as shown, also of the parts below the screen that the browser has not laid out
 // yet (the segment boxes are laid out when scrolled to, and the text of one not laid out is
@@ -144,21 +42,6 @@ constexpr const char* kPageTextScript =
     "})()";
 
 }  // namespace
-
-void DrawWebPagesInSoftware() {
-  SetIfUnset(ToolkitGlSetting());
-  for (DrawingSetting& setting : WebEngineSettings()) SetIfUnset(setting);
-}
-
-void ToolkitStarted() { TakeBack(ToolkitGlSetting()); }
-
-void DisablePageScripts(wxWebView* browser) {
-  WebKitWebView* native = NativeOf(browser);
-  if (!native) return;
-  WebKitSettings* settings = webkit_web_view_get_settings(native);
-  webkit_settings_set_enable_javascript_markup(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-}
 
 CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IViewFrame* frame)
     : wxPanel(parent, wxID_ANY), CContentView(doc, mode), frame_(frame) {
@@ -195,33 +78,55 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IVi
   });
 }
 
-CBrowserView::~CBrowserView() { EndWait(); }
+CBrowserView::~CBrowserView() {
+  EndWait();
+  // The web view goes first, while the view is whole: what the engine reports as it goes (a
+  // load cancelled) finds no page control and is dropped.
+  if (!browser_) return;
+  wxWindow* window = browser_->GetWindow();
+  browser_.reset();
+  delete window;
+}
 
 void CBrowserView::MakeBrowser() {
-  if (browser_) return;
+  if (browser_ || problem_) return;
   CWindowTimes* times = CWindowTimes::Get();
   if (times) times->Mark("web-view-asked");
+  WebPageEvents events;
+  events.navigating = [this](const wxString& url) { return AllowNavigation(FromWx(url)); };
+  events.newWindow = [this](const wxString& url) { OnNewWindow(url); };
+  events.navigated = [this](const wxString& url) { OnPageComing(url); };
+  events.loaded = [this](const wxString& url, bool failed) { OnLoaded(url, failed); };
+  WebPageOptions options;
+  options.id = kBrowserId;
   // Hidden until its first page has begun to come in: a shown web view that is drawn waits for
   // the web engine's answer to its size (up to half a second), and the engine does not answer
   // while it starts.
-  browser_ = MakeHiddenWebView(this);
+  options.hidden = true;
+  options.drawInSoftware = true;
+  options.topFirst = true;
+  browser_ = MakeWebPage(this, options, std::move(events));
   if (times) times->Mark("web-view-made");
-  if (!browser_) return;
-  DisablePageScripts(browser_);
-  AddTopFirstSheet(browser_);
-  browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CBrowserView::OnNavigating, this);
-  browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CBrowserView::OnNewWindow, this);
-  browser_->Bind(wxEVT_WEBVIEW_NAVIGATED, &CBrowserView::OnPageComing, this);
-  browser_->Bind(wxEVT_WEBVIEW_LOADED, &CBrowserView::OnLoaded, this);
-  browser_->Bind(wxEVT_WEBVIEW_ERROR, &CBrowserView::OnLoaded, this);
-  if (accept_drops_) AcceptDroppedFiles(browser_);
-  GetSizer()->Add(browser_, 1, wxEXPAND);
+  if (!browser_) {
+    ShowProblem();
+    return;
+  }
+  if (accept_drops_) AcceptDroppedFiles(browser_->GetWindow());
+  GetSizer()->Add(browser_->GetWindow(), 1, wxEXPAND);
+  Layout();
+}
+
+void CBrowserView::ShowProblem() {
+  problem_ = new wxStaticText(this, wxID_ANY, MessageToWx(WebModuleProblem()));
+  GetSizer()->Add(problem_, 0, wxEXPAND | wxALL, 12);
+  Layout();
+  problem_->Wrap(std::max(GetClientSize().GetWidth() - 24, 200));
   Layout();
 }
 
 void CBrowserView::AcceptDroppedFilesOnPage() {
   accept_drops_ = true;
-  if (browser_) AcceptDroppedFiles(browser_);
+  if (browser_) AcceptDroppedFiles(browser_->GetWindow());
 }
 
 // ---- frame ------------------------------------------------------------------------------------
@@ -235,7 +140,7 @@ IDocumentTree* CBrowserView::GetDocumentTree() const {
 
 void CBrowserView::ShowFile(const std::string& path) {
   shown_file_ = path;
-  expected_url_ = path.empty() ? wxString(wxWebViewDefaultURLStr) : wxFileSystem::FileNameToURL(wxFileName(PathToWx(path)));
+  expected_url_ = path.empty() ? wxString(kBlankPage) : wxFileSystem::FileNameToURL(wxFileName(PathToWx(path)));
   if (browser_) {
     LoadShownFile();
     return;
@@ -277,31 +182,34 @@ void CBrowserView::CopyToClipboard() {
   if (CanCopyToClipboard()) browser_->Copy();
 }
 
-void CBrowserView::OnLoaded(wxWebViewEvent& event) {
+void CBrowserView::OnLoaded(const wxString& url, bool failed) {
+  // The engine may end a load while the view goes (its page control is gone by then).
+  if (!browser_) return;
+  if (!failed) ++load_count_;
   // Whatever ended the load (a newer page, a stop, an error), the page shown is shown whole.
-  ShowWholePage(browser_);
+  browser_->ShowWholePage([] {
+    if (CWindowTimes* times = CWindowTimes::Get(); times && times->Reached("page-shown")) times->Mark("page-whole");
+  });
   // A load that a newer one cancelled reports an error: the wait goes on for the newer one.
-  if (event.GetEventType() == wxEVT_WEBVIEW_LOADED || event.GetURL() == expected_url_) EndWait();
-  if (event.GetURL() == expected_url_ || !browser_->IsBusy()) ShowBrowser();
-  if (CWindowTimes* times = CWindowTimes::Get(); times && event.GetEventType() == wxEVT_WEBVIEW_LOADED &&
-                                                 event.GetURL() == expected_url_ && !shown_file_.empty() && GetDocument()) {
+  if (!failed || url == expected_url_) EndWait();
+  if (url == expected_url_ || !browser_->IsBusy()) ShowBrowser();
+  if (CWindowTimes* times = CWindowTimes::Get();
+      times && !failed && url == expected_url_ && !shown_file_.empty() && GetDocument()) {
     times->Mark("first-page-shown");
     if (times->Reached("page-rendered")) times->Mark("page-shown");
   }
-  event.Skip();
 }
 
-void CBrowserView::OnPageComing(wxWebViewEvent& event) {
-  if (event.GetURL() == expected_url_) ShowBrowser();
-  if (CWindowTimes* times = CWindowTimes::Get();
-      times && event.GetURL() == expected_url_ && times->Reached("page-rendered"))
+void CBrowserView::OnPageComing(const wxString& url) {
+  if (!browser_) return;
+  if (url == expected_url_) ShowBrowser();
+  if (CWindowTimes* times = CWindowTimes::Get(); times && url == expected_url_ && times->Reached("page-rendered"))
     times->Mark("page-committed");
-  event.Skip();
 }
 
 void CBrowserView::ShowBrowser() {
-  if (!browser_ || browser_->IsShown()) return;
-  browser_->Show();
+  if (!browser_ || browser_->GetWindow()->IsShown()) return;
+  browser_->GetWindow()->Show();
   Layout();
 }
 
@@ -333,14 +241,10 @@ bool CBrowserView::AllowNavigation(const std::string& url) {
   return false;
 }
 
-void CBrowserView::OnNavigating(wxWebViewEvent& event) {
-  if (!AllowNavigation(FromWx(event.GetURL()))) event.Veto();
-}
-
-void CBrowserView::OnNewWindow(wxWebViewEvent& event) {
+void CBrowserView::OnNewWindow(const wxString& address) {
   // The view opens no windows: a link meant for one is handled as if clicked in the page, but
   // only addresses that leave the view are followed.
-  const std::string url = FromWx(event.GetURL());
+  const std::string url = FromWx(address);
   if (ClassifyNavigation(url, shown_file_, nullptr) != PageNavigation::Show) AllowNavigation(url);
 }
 
@@ -374,11 +278,7 @@ bool CBrowserView::FindInPage(const std::string& text, bool backwards) {
   if (!browser_) return false;
   const wxString wanted = ToWx(text).Lower();
   const bool found = ToWx(GetPageText()).Lower().Contains(wanted);
-  if (found) {
-    int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
-    if (backwards) flags |= wxWEBVIEW_FIND_BACKWARDS;
-    browser_->Find(ToWx(text), flags);
-  }
+  if (found) browser_->Find(ToWx(text), backwards);
   find_status_->SetLabel(found ? wxString() : wxString(viewtext::kFindNotFound));
   find_bar_->Layout();
   return found;
@@ -394,11 +294,10 @@ void CBrowserView::OnFindKey(wxKeyEvent& event) {
     return;
   }
   // The highlights go with the bar.
-  if (WebKitWebView* native = NativeOf(browser_))
-    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(native));
+  if (browser_) browser_->EndFind();
   find_bar_->Hide();
   Layout();
-  if (browser_) browser_->SetFocus();
+  if (browser_) browser_->GetWindow()->SetFocus();
 }
 
 }  // namespace tarn::ui

@@ -1,14 +1,16 @@
 #pragma once
 // The common part of the HTML and XML views: a second view that shows a page file in a browser
-// control (wxWebView on WebKitGTK) with a find bar above it. Pages carry EDI data, so page
+// control (the page control of web_page.h) with a find bar above it. Pages carry EDI data, so page
 // scripts never run, and a page navigates only to itself, an empty page and the program's own
 // "app:" links (handed to OnAppLink); web and mail addresses open in the user's browser, every
 // other address is dropped. The browser control, and the web engine's processes behind it, is
 // made when the view first shows a page while it is on the screen, after the event at hand:
 // a window whose pages are not (yet) looked at starts no web engine, and nothing starts one
-// ahead (while a file is read, its engine's processes would take the CPU the parse needs). A
+// ahead (while a file is read, its engine's processes would take the CPU the parse needs). When
+// the web engine's module cannot be loaded the view says so in place of the page. A
 // long transaction's page is drawn from its top as soon as it is in; the segments below its first
 // forty follow once the load has ended.
+#include <memory>
 #include <string>
 
 #include <wx/panel.h>
@@ -16,9 +18,8 @@
 
 #include "views/page_links.h"
 #include "views/ui/content_view.h"
+#include "views/ui/web_page.h"
 
-class wxWebView;
-class wxWebViewEvent;
 class wxTextCtrl;
 class wxStaticText;
 class wxCommandEvent;
@@ -39,13 +40,18 @@ class CBrowserView : public wxPanel, public CContentView {
 
   wxWindow* GetWindow() override { return this; }
   // The browser control; null until the first page is on its way (see above).
-  wxWebView* GetBrowser() const { return browser_; }
+  IWebPage* GetBrowser() const { return browser_.get(); }
+  // What the view shows in place of the page when no browser control could be made (null
+  // while none failed).
+  const wxStaticText* GetProblemLabel() const { return problem_; }
   // The page file shown last (empty: "about:blank").
   const std::string& GetShownFile() const { return shown_file_; }
   // True from ShowFile until the browser has loaded the page (also while the page waits for
   // the view to come on the screen).
   bool IsLoading() const;
   bool IsLoadingPage() const override { return IsLoading(); }
+  // How many loads of a page the browser has ended without an error.
+  int GetLoadCount() const { return load_count_; }
   bool HandsTabToTree() const override { return true; }
   // Files dropped on the page open as documents (the browser would show the file itself).
   void AcceptDroppedFilesOnPage();
@@ -91,12 +97,13 @@ class CBrowserView : public wxPanel, public CContentView {
   void OnIdleLoad(wxIdleEvent& event);
   void MakeBrowser();
   void LoadShownFile();
-  void OnNavigating(wxWebViewEvent& event);
-  void OnNewWindow(wxWebViewEvent& event);
-  void OnLoaded(wxWebViewEvent& event);
+  void OnNewWindow(const wxString& url);
+  void OnLoaded(const wxString& url, bool failed);
   // The engine has begun to show the expected page: the browser comes on the screen.
-  void OnPageComing(wxWebViewEvent& event);
+  void OnPageComing(const wxString& url);
   void ShowBrowser();
+  // The reason no browser control could be made, in the view.
+  void ShowProblem();
   void OnFindText(wxCommandEvent& event);
   void OnFindKey(wxKeyEvent& event);
   void EndWait();
@@ -104,7 +111,8 @@ class CBrowserView : public wxPanel, public CContentView {
   bool AllowNavigation(const std::string& url);
 
   IViewFrame* frame_;
-  wxWebView* browser_ = nullptr;
+  std::unique_ptr<IWebPage> browser_;
+  wxStaticText* problem_ = nullptr;
   wxPanel* find_bar_ = nullptr;
   wxTextCtrl* find_text_ = nullptr;
   wxStaticText* find_status_ = nullptr;
@@ -113,19 +121,7 @@ class CBrowserView : public wxPanel, public CContentView {
   bool waiting_ = false;
   bool load_pending_ = false;  // a page waits for the browser control
   bool accept_drops_ = false;
+  int load_count_ = 0;
 };
-
-// Scripts of the page are off: no <script> element, event attribute or "javascript:" address
-// runs. The program's own calls (reading the page text) still work.
-void DisablePageScripts(wxWebView* browser);
-
-// The web view's pages are tables and text: the web engine draws them in software, so that
-// neither the toolkit nor the engine loads the GL drivers in the window's process (on a machine
-// without a GPU, Mesa's software driver with LLVM: more memory than the model of a large file).
-// Call before the toolkit opens its display, and ToolkitStarted once it has; the settings this
-// makes for the toolkit and the engine are taken back once they are read, so the programs the
-// window starts do not inherit them. A setting the user made is left as it is.
-void DrawWebPagesInSoftware();
-void ToolkitStarted();
 
 }  // namespace tarn::ui

@@ -1,7 +1,6 @@
 #include "views/ui/html_view.h"
 
 #include <wx/utils.h>
-#include <wx/webview.h>
 
 #include "app/script_stream.h"
 #include "app/settings.h"

@@ -1,6 +1,5 @@
 #include "views/ui/second_view.h"
 
-#include <wx/webview.h>
 
 #include "common/ui/wx_text.h"
 #include "engine/edi_parse_object.h"

@@ -10,7 +10,6 @@
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 #include <wx/utils.h>
-#include <wx/webview.h>
 
 #include "app/doc_engine.h"
 #include "common/app_globals.h"

@@ -27,7 +27,6 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
-#include <wx/webview.h>
 
 #include "app/send_settings.h"
 #include "app/shell_texts.h"
@@ -904,16 +903,12 @@ TEST_F(DialogTrialTest, StartPageSelectedAgainShowsItsPageAtOnce) {
   ASSERT_NE(page, nullptr);
   page->SetResourceFolder(std::string(TARNIX_TEST_DIR) + "/../../../data/resources");
   page->RefreshPage();
-  ASSERT_TRUE(WaitFor([&] { return page->GetBrowser() && page->GetBrowser()->IsShown() && !page->IsLoading(); }, 1500));
+  ASSERT_TRUE(WaitFor([&] { return page->GetBrowser() && page->GetBrowser()->GetWindow()->IsShown() && !page->IsLoading(); }, 1500));
   // The page's own rebuild after its first seconds has come, so no build is due while the test
   // looks.
   const int firstBuilds = page->GetBuildCount();
   ASSERT_TRUE(WaitFor([&] { return page->GetBuildCount() > firstBuilds && !page->IsLoading(); }, 2000));
-  int loads = 0;
-  page->GetBrowser()->Bind(wxEVT_WEBVIEW_LOADED, [&loads](wxWebViewEvent& e) {
-    ++loads;
-    e.Skip();
-  });
+  const int loadsBefore = page->GetLoadCount();
   frame_->Raise();
   Settle(50);
   const wxRect area = page->GetScreenRect();
@@ -961,7 +956,7 @@ TEST_F(DialogTrialTest, StartPageSelectedAgainShowsItsPageAtOnce) {
     EXPECT_GT(shown.height, 200);
     EXPECT_GT(SharedShare(first, again, shown), 0.95) << "the page did not come back as it was";
   }
-  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(page->GetLoadCount() - loadsBefore, 0);
   EXPECT_EQ(page->GetBuildCount(), builds);
 }
 

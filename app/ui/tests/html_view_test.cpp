@@ -12,11 +12,12 @@
 
 #include <wx/filename.h>
 #include <wx/filesys.h>
-#include <wx/webview.h>
+#include <wx/stattext.h>
 
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/report_viewer.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "common/ui/wx_text.h"
@@ -110,6 +111,52 @@ class HtmlViewTest : public DocumentWindowTest {
 
   std::vector<std::vector<std::string>> started_;
 };
+
+// The module of the web engine missing (a path where none is): the HTML view says in place of
+// its page which module could not be loaded and why, in the loader's words, and goes on saying
+// it as the user moves in the tree; the report viewer says the same in place of its report.
+// Nothing is left waiting and nothing crashes.
+TEST_F(HtmlViewTest, AMissingWebModuleIsNamedInPlaceOfThePage) {
+  const std::string missing = dir_ + "/no-such-folder/tarnix-web.so";
+  struct PathBack {
+    ~PathBack() { SetWebModulePathForTests(""); }
+  } back;
+  SetWebModulePathForTests(missing);
+  CChildFrame* child = OpenFixture("orders.x12.edi");
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view->GetProblemLabel() != nullptr; })) << "no page control was asked for";
+  const auto says = [&missing](const wxStaticText* label) {
+    // The label is wrapped to the view's width: its lines read as one text.
+    std::string text = label ? label->GetLabel().utf8_string() : std::string();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_NE(text.find("web engine's module " + missing + " could not be loaded"), std::string::npos) << text;
+    EXPECT_NE(text.find("cannot open shared object file: No such file or directory"), std::string::npos) << text;
+    EXPECT_TRUE(label && label->IsShownOnScreen());
+  };
+  says(view->GetProblemLabel());
+  EXPECT_EQ(view->GetBrowser(), nullptr);
+  EXPECT_FALSE(view->IsLoading());
+  // Down in the tree asks for the next node's page: the view goes on saying why there is none.
+  child->GetTreeView()->SetFocus();
+  Pump();
+  PressKey(WXK_DOWN);
+  Pump(20);
+  EXPECT_FALSE(view->IsLoading());
+  EXPECT_EQ(view->GetBrowser(), nullptr);
+  says(view->GetProblemLabel());
+  Shot("html-view-module-missing");
+  const std::string report = WriteFile("report.htm", "<html><body>Report</body></html>");
+  CReportViewer* viewer = ShowReportViewer(frame_, "Report", report);
+  ASSERT_NE(viewer, nullptr);
+  Pump(20);
+  EXPECT_EQ(viewer->GetPage(), nullptr);
+  says(viewer->GetProblemLabel());
+  EXPECT_EQ(viewer->GetPageText(), "");
+  viewer->Destroy();
+  Pump();
+}
 
 TEST_F(HtmlViewTest, SelectedInterchangeGroupAndTransactionShowTheirPages) {
   CChildFrame* child = OpenFixture("orders.x12.edi");

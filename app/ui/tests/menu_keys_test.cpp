@@ -32,7 +32,6 @@
 #include <wx/stc/stc.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
-#include <wx/webview.h>
 
 #include "app/app_info.h"
 #include "app/command_ids.h"
@@ -510,7 +509,7 @@ TEST_F(MenuKeysTest, TabLeavesTheHtmlPage) {
     Pump(1);
     wxMilliSleep(10);
   }
-  page->GetBrowser()->SetFocus();
+  page->GetBrowser()->GetWindow()->SetFocus();
   Pump();
   auto inPage = [&] {
     for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
@@ -520,7 +519,7 @@ TEST_F(MenuKeysTest, TabLeavesTheHtmlPage) {
   ASSERT_TRUE(inPage());
   Press(WXK_TAB);
   EXPECT_EQ(wxWindow::FindFocus(), tree);
-  page->GetBrowser()->SetFocus();
+  page->GetBrowser()->GetWindow()->SetFocus();
   Pump();
   Press(WXK_TAB, wxMOD_SHIFT);
   EXPECT_EQ(wxWindow::FindFocus(), tree);

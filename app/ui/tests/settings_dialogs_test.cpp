@@ -13,7 +13,6 @@
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
-#include <wx/webview.h>
 
 #include "app/command_ids.h"
 #include "app/diagnostics.h"

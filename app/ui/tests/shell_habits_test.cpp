@@ -16,7 +16,6 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
-#include <wx/webview.h>
 
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"

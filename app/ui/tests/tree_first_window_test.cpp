@@ -15,7 +15,6 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/statusbr.h>
-#include <wx/webview.h>
 
 #include "app/doc_texts.h"
 #include "app/process_tree.h"
@@ -200,12 +199,12 @@ TEST_F(TreeFirstHtmlWindowTest, TheTreeIsThereBeforeTheWebEngineAndAClickedTrans
   // waiting for the engine); it comes with the page.
   ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr; }, 3000));
   EXPECT_TRUE(view->IsLoading());
-  EXPECT_FALSE(view->GetBrowser()->IsShown());
+  EXPECT_FALSE(view->GetBrowser()->GetWindow()->IsShown());
   ASSERT_TRUE(PumpUntil([&] { return !view->IsLoading(); }, 3000));
-  EXPECT_TRUE(view->GetBrowser()->IsShown());
+  EXPECT_TRUE(view->GetBrowser()->GetWindow()->IsShown());
   EXPECT_EQ(view->GetRenderedCount(), 1);
   // A click on the third transaction shows its page in the browser made for the first.
-  wxWebView* browser = view->GetBrowser();
+  IWebPage* browser = view->GetBrowser();
   CEDITxn* txn = nullptr;
   ASSERT_NO_FATAL_FAILURE(ClickThirdTransaction(child, view, txn));
   EXPECT_EQ(view->GetBrowser(), browser);
@@ -227,11 +226,14 @@ TEST_F(TreeFirstHtmlWindowTest, TheTreeIsThereBeforeTheWebEngineAndAClickedTrans
   EXPECT_NE(drawn, DrawnExpander("treeview.view.expander { -gtk-icon-source: -gtk-icontheme(\"pan-end-symbolic\"); }"));
 }
 
-// The web views anywhere in the main frame (shown or not).
+// The web views anywhere in the main frame (shown or not), known by the toolkit's class of them,
+// which is there once the web engine's module is loaded (before it, there can be none).
 int CountWebViews(const wxWindow* window) {
+  const wxClassInfo* webView = wxClassInfo::FindClass("wxWebView");
+  if (!webView) return 0;
   int count = 0;
   for (const wxWindow* child : window->GetChildren())
-    count += (dynamic_cast<const wxWebView*>(child) ? 1 : 0) + CountWebViews(child);
+    count += (child->IsKindOf(webView) ? 1 : 0) + CountWebViews(child);
   return count;
 }
 
@@ -263,9 +265,9 @@ TEST_F(TreeFirstHtmlWindowTest, AFileOpeningInTheHtmlViewStartsNoWebEngineUntilI
   EXPECT_EQ(CountWebViews(frame_), 0);
   // The first page makes it, in the view.
   ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr && !view->IsLoading(); }, 3000));
-  wxWebView* browser = view->GetBrowser();
-  EXPECT_EQ(browser->GetParent(), view);
-  EXPECT_TRUE(browser->IsShownOnScreen());
+  IWebPage* browser = view->GetBrowser();
+  EXPECT_EQ(browser->GetWindow()->GetParent(), view);
+  EXPECT_TRUE(browser->GetWindow()->IsShownOnScreen());
   EXPECT_EQ(CountWebViews(frame_), 1);
   EXPECT_NE(view->GetPageText().find("Interchange 000000007"), std::string::npos) << view->GetPageText().substr(0, 400);
   // A click on the third transaction, then Down in the tree: each page in turn, in the same web view.
@@ -372,7 +374,7 @@ TEST_F(TreeFirstWindowTest, AFileOpeningInTheSegmentListStartsNoWebEngineUntilTh
   auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr && !view->IsLoading(); }, 3000));
-  EXPECT_TRUE(view->GetBrowser()->IsShownOnScreen());
+  EXPECT_TRUE(view->GetBrowser()->GetWindow()->IsShownOnScreen());
   EXPECT_EQ(CountWebViews(frame_), 1);
   const std::string text = view->GetPageText();
   EXPECT_NE(text.find("Interchange 000000007"), std::string::npos) << text.substr(0, 400);

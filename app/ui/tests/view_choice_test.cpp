@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <wx/choice.h>
@@ -15,6 +17,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/window_stack.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -120,6 +123,79 @@ TEST_F(ViewChoiceTest, YesToTheLargeFileQuestionOpensTheEditView) {
   EXPECT_EQ(child->GetSecondView()->GetMode(), kViewEdit);
   EXPECT_EQ(frame_->GetViewComboMode(), kViewEdit);
   Shot("view-choice-large");
+}
+
+// The web engine's libraries the process `pid` has mapped, of the toolkit's web view, WebKit and
+// the program's module that brings them, in that order, each once ("" when none is).
+std::string WebEngineMapped(int pid) {
+  const char* const names[] = {"libwx_gtk3u_webview", "libwebkit2gtk", "tarnix-web.so"};
+  bool mapped[3] = {};
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    for (int i = 0; i < 3; ++i) mapped[i] = mapped[i] || line.find(names[i]) != std::string::npos;
+  std::string found;
+  for (int i = 0; i < 3; ++i)
+    if (mapped[i]) found += std::string(found.empty() ? "" : " ") + names[i];
+  return found;
+}
+
+// The process that made an X window (0 when the window does not say).
+int WindowProcess(unsigned long window) {
+  FILE* out = ::popen(("xdotool getwindowpid " + std::to_string(window) + " 2>/dev/null").c_str(), "r");
+  if (!out) return 0;
+  int pid = 0;
+  if (std::fscanf(out, "%d", &pid) != 1) pid = 0;
+  ::pclose(out);
+  return pid;
+}
+
+// The Text view as the default: no page is asked for when a file opens.
+class ViewChoiceTextFirstTest : public DocumentWindowTest {
+ protected:
+  ViewChoiceTextFirstTest() : DocumentWindowTest(kViewText) {}
+};
+
+// The program started on a file, its view the Text view: the window and its tree are there and
+// idle, and neither WebKit nor the toolkit's web view nor the module bringing them is loaded.
+// View > HTML with the keys asks for the first page: the module, and WebKit with it, come then.
+TEST_F(ViewChoiceTextFirstTest, TheWindowStartedOnAFileLoadsTheWebEngineOnlyWhenAPageIsAskedFor) {
+  WriteProfileInt("EDI", "DisableSplash", 1);
+  WriteProfileInt("EDI", "EnableWelcome", 0);
+  const std::string path = WriteFile("orders.edi", Fixture("orders.x12.edi"));
+  const std::string run = dir_ + "/run";
+  std::filesystem::create_directories(run);
+  int pid = 0;
+  std::string atStart = "(not looked at)", afterHtml = "(not looked at)";
+  const bool shown = WhileProgramWindowShown(
+      {"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state", "XDG_DATA_HOME=" + run + "/data",
+       std::string(TARNIX_BIN_DIR) + "/tarnix", path},
+      "orders.edi - Corvane Tarnwell", [&](unsigned long window, const wxRect&) {
+        pid = WindowProcess(window);
+        if (pid <= 0) return;
+        // The window has shown the file's tree and its text; a moment more of idle time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        atStart = WebEngineMapped(pid);
+        ShotNow("window-started-text-view");
+        // Alt+V opens the View menu, H picks HTML once the menu is up; on a busy machine the menu
+        // may come after the H, so the keys are sent again (after Escape) until the page is asked for.
+        const std::string id = std::to_string(window);
+        for (int tries = 0; tries < 4 && afterHtml.find("libwebkit2gtk") == std::string::npos; ++tries) {
+          const std::string keys = "xdotool windowactivate --sync " + id + (tries ? " key Escape Escape" : "") +
+                                   " key alt+v sleep 0.7 key h >/dev/null 2>&1";
+          if (std::system(keys.c_str()) != 0) ADD_FAILURE() << "xdotool failed";
+          for (int look = 0; look < 60; ++look) {
+            afterHtml = WebEngineMapped(pid);
+            if (afterHtml.find("libwebkit2gtk") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ShotNow("window-started-html-view");
+      });
+  ASSERT_TRUE(shown) << "the program's window did not come";
+  ASSERT_GT(pid, 0) << "the window names no process";
+  EXPECT_EQ(atStart, "");
+  EXPECT_EQ(afterHtml, "libwx_gtk3u_webview libwebkit2gtk tarnix-web.so");
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "views/ui/web_page.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+
+#include "common/ui/wx_text.h"
+#include "views/view_texts.h"
+
+namespace tarn::ui {
+
+namespace {
+
+// The module once opened (or why it could not be), for the life of the process: it is never
+// closed, since the toolkit keeps its classes and the engine its threads.
+struct WebModule {
+  bool tried = false;
+  MakeWebPageFunction make = nullptr;
+  std::string problem;
+};
+
+WebModule& Module() {
+  static WebModule module;
+  return module;
+}
+
+std::string& PathForTests() {
+  static std::string path;
+  return path;
+}
+
+const WebModule& OpenModule() {
+  WebModule& module = Module();
+  if (module.tried) return module;
+  module.tried = true;
+  const std::string path = WebModulePath();
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle) module.make = reinterpret_cast<MakeWebPageFunction>(dlsym(handle, kWebModuleEntry));
+  if (!module.make) {
+    const char* why = dlerror();
+    module.problem =
+        wxString::Format(viewtext::kWebModuleNotLoaded, PathToWx(path), wxString::FromUTF8(why ? why : "")).utf8_string();
+  }
+  return module;
+}
+
+// Settings the toolkit and the web engine read once, when each starts, for the web view to draw
+// its pages in software (see DrawWebPagesInSoftware). Each is set only where the user has not
+// set it, and taken back once read, so that the programs the window starts do not inherit it.
+struct DrawingSetting {
+  const char* name;
+  const char* value;
+  bool ours;
+};
+
+DrawingSetting& ToolkitGlSetting() {
+  // GDK opens GLX with the display to choose its visuals; the window draws with no GL context.
+  static DrawingSetting setting{"GDK_GL", "disable", false};
+  return setting;
+}
+
+std::array<DrawingSetting, 2>& WebEngineSettings() {
+  // No DMA-BUF renderer (the engine's pages reach the window as shared-memory images), and a
+  // render device named, so that the engine does not open EGL in the window's process to ask
+  // for one (it would be used only by that renderer).
+  static std::array<DrawingSetting, 2> settings{{{"WEBKIT_DISABLE_DMABUF_RENDERER", "1", false},
+                                                 {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", false}}};
+  return settings;
+}
+
+void SetIfUnset(DrawingSetting& setting) {
+  const char* now = std::getenv(setting.name);
+  if (now && *now) return;
+  setting.ours = setenv(setting.name, setting.value, 1) == 0;
+}
+
+void TakeBack(DrawingSetting& setting) {
+  if (!setting.ours) return;
+  unsetenv(setting.name);
+  setting.ours = false;
+}
+
+}  // namespace
+
+std::string WebModulePath() {
+  if (!PathForTests().empty()) return PathForTests();
+  // <prefix>/bin/<program> -> <prefix>/lib/tarnix/tarnix-web.so (the build tree has the same shape).
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string folder = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+  const auto slash = folder.find_last_of('/');
+  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  return folder + "/../lib/tarnix/" + kWebModuleName;
+}
+
+void SetWebModulePathForTests(const std::string& path) {
+  PathForTests() = path;
+  Module() = WebModule();
+}
+
+std::string WebModuleProblem() { return Module().problem; }
+
+std::unique_ptr<IWebPage> MakeWebPage(wxWindow* parent, const WebPageOptions& options, WebPageEvents events) {
+  const WebModule& module = OpenModule();
+  if (!module.make) return nullptr;
+  std::unique_ptr<IWebPage> page(module.make(parent, options, std::move(events)));
+  // The engine has read its settings with its first view and the start of its page process.
+  for (DrawingSetting& setting : WebEngineSettings()) TakeBack(setting);
+  if (!page) Module().problem = viewtext::kWebViewNotMade;
+  return page;
+}
+
+void DrawWebPagesInSoftware() {
+  SetIfUnset(ToolkitGlSetting());
+  for (DrawingSetting& setting : WebEngineSettings()) SetIfUnset(setting);
+}
+
+void ToolkitStarted() { TakeBack(ToolkitGlSetting()); }
+
+}  // namespace tarn::ui
