@@ -1,12 +1,12 @@
 #include "views/ui/web_page.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <array>
-#include <climits>
 #include <cstdlib>
 
+#include "common/app_folders.h"
 #include "common/ui/wx_text.h"
 #include "views/view_texts.h"
 
@@ -88,12 +88,8 @@ void TakeBack(DrawingSetting& setting) {
 std::string WebModulePath() {
   if (!PathForTests().empty()) return PathForTests();
   // <prefix>/bin/<program> -> <prefix>/lib/tarnix/tarnix-web.so (the build tree has the same shape).
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string folder = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-  const auto slash = folder.find_last_of('/');
-  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-  return folder + "/../lib/tarnix/" + kWebModuleName;
+  const std::string prefix = GetProgramPrefix();
+  return (prefix.empty() ? std::string("..") : prefix) + "/lib/tarnix/" + kWebModuleName;
 }
 
 void SetWebModulePathForTests(const std::string& path) {
