@@ -200,6 +200,12 @@ void EndProgram(int pid) {
 
 bool WhileProgramWindowShown(const std::vector<std::string>& args, const std::string& title,
                              const std::function<void(unsigned long window, const wxRect& framed)>& look) {
+  // This process answers no selection request while it waits below: a clipboard or a primary
+  // selection it still owns (an earlier test copied, or selected a page's text) would hold up the
+  // started program as it asks what it could paste, and with it the keys sent to its window.
+  for (GdkAtom selection : {GDK_SELECTION_CLIPBOARD, GDK_SELECTION_PRIMARY})
+    gtk_clipboard_clear(gtk_clipboard_get(selection));
+  gdk_display_flush(gdk_display_get_default());
   const int pid = StartProgram(args);
   if (pid < 0) return false;
   // The window's id, as xdotool finds it by its title.
