@@ -20,6 +20,7 @@ usage: dict_x12_stupidedi.py STUPIDEDI GENERIC OUTDIR [NAME ...]
 """
 
 import collections
+import difflib
 import os
 import re
 import sys
@@ -165,7 +166,6 @@ class Parser:
         path = t[1]
         if path in self.locals and self.peek() not in (('punct', '::'), ('punct', '.'), ('punct', '(')):
             return self.locals[path]
-        node = None
         while True:
             p = self.peek()
             if p == ('punct', '::') or p == ('punct', '.'):
@@ -181,8 +181,9 @@ class Parser:
                 end = self.i
                 self.take()
                 node = Call(path, args, self.notes.get(end, '') or self.notes.get(end + 1, ''))
-                # A chained call goes on from the call's result.
-                if self.peek() in (('punct', '.'),):
+                # A call on a call's result is read as one call of the joined path with the
+                # arguments of the last (the definitions chain no call whose first arguments count).
+                if self.peek() == ('punct', '.'):
                     self.take()
                     path = path + '.' + self.take()[1]
                     continue
@@ -539,7 +540,6 @@ def compare(mine, theirs):
     out = []
     for txn in sorted(set(a_txns) & set(b_txns)):
         a, b = a_txns[txn], b_txns[txn]
-        import difflib
         sm = difflib.SequenceMatcher(a=[r['key'][2:3] + r['key'][5:] for r in a],
                                      b=[r['key'][2:3] + r['key'][5:] for r in b], autojunk=False)
         pairs = [(a[i + k], b[j + k]) for i, j, n in sm.get_matching_blocks() for k in range(n)]

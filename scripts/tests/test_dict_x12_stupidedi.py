@@ -82,6 +82,24 @@ class StupidediGuideTest(unittest.TestCase):
         self.assertIn('\nversion 5010X999\nformat 0x504\n', self.src)
 
 
+class CompareTest(unittest.TestCase):
+    def test_figures_of_two_sources(self):
+        common = ('standard X12\nversion 5010X999\nformat 0x504\n\ntransaction 270 HS T\n'
+                  '  row 1 0 ST M 1 ctx 0 - - 1\n  row 2 1 HL M 1 loop 2000A 999999 ctx 1 - - 2\n%s'
+                  '  row 3 0 SE M 1 ctx 3 - - 4\nend\n\nsegment NM1 Name\n  pos 98 M 1\n%send\n\n'
+                  'element 98 ID 2 3 Entity\n  context 2 1 270 -\n%send\n')
+        mine = common % ('  row 2 2 NM1 M 1 loop 2100A 1 ctx 2 - - 3\n', '  pos 66 O 1\n', '  code PR=\n')
+        theirs = common % ('  row 2 2 NM1 O 1 loop 2100A 1 ctx 2 - - 3\n', '', '  code PR=\n  code 2B=\n')
+        with tempfile.TemporaryDirectory() as out:
+            for name, text in (('a', mine), ('b', theirs)):
+                with open(os.path.join(out, name + '.src'), 'w') as f:
+                    f.write(text)
+            figures = conv.compare(os.path.join(out, 'a.src'), os.path.join(out, 'b.src'))
+        # 4 rows each, all paired, 3 alike (NM1 M against O); one coded usage, unlike; one
+        # segment in both, with other positions.
+        self.assertEqual(figures, [('270', 4, 4, 4, 3, 1, 0, 1, 0)])
+
+
 class RubyReaderTest(unittest.TestCase):
     def test_calls_strings_hashes_and_remarks(self):
         found = conv.Parser('X = a::B.c(1, "two \\"2\\"", :E3, "k" => "v", %w[a b], d::E.f) # on the line\n'
