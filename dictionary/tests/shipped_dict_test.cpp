@@ -377,6 +377,22 @@ std::vector<std::string> ShippedFindings(CEDIDictionaryManager& manager, const s
   return errors.Lines();
 }
 
+// A transaction set sent in an interchange of the version and group, and the findings it gives.
+struct X12Case {
+  const char* name;
+  const char* version;
+  const char* group;
+  std::string set;
+  std::vector<std::string> errors;
+};
+
+void ExpectX12Findings(CEDIDictionaryManager& manager, const std::vector<X12Case>& cases) {
+  for (const X12Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShippedFindings(manager, X12Interchange(c.version, c.group, c.set)), c.errors);
+  }
+}
+
 std::vector<std::string> With(std::vector<std::string> body, std::size_t index, std::string segment) {
   body[index] = std::move(segment);
   return body;
@@ -385,14 +401,7 @@ std::vector<std::string> With(std::vector<std::string> body, std::size_t index, 
 // The base sets of 4010 and 5010 check the values of coded elements against the code lists of the
 // release; an unknown value gives one finding, on its segment, and a clean set none.
 TEST_F(ShippedDictionaryTest, BaseSetsCheckCodeValues) {
-  struct Case {
-    const char* name;
-    const char* version;
-    const char* group;
-    std::string set;
-    std::vector<std::string> errors;
-  };
-  const Case cases[] = {
+  const std::vector<X12Case> cases = {
       {"clean 850 of 5010", "005010", "PO", X12Set("850", kOrder850), {}},
       {"clean 810 of 5010", "005010", "IN", X12Set("810", kInvoice810), {}},
       {"clean 850 of 4010", "004010", "PO", X12Set("850", kOrder850), {}},
@@ -407,10 +416,7 @@ TEST_F(ShippedDictionaryTest, BaseSetsCheckCodeValues) {
       {"4010 850 purpose Q9", "004010", "PO", X12Set("850", With(kOrder850, 0, "BEG*Q9*SA*PO4711**20261213")),
        {"E1 G1 T1 S2 BEG #407 Invalid code 'Q9'"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ShippedFindings(*manager_, X12Interchange(c.version, c.group, c.set)), c.errors);
-  }
+  ExpectX12Findings(*manager_, cases);
 }
 
 // The code check is the setting of the manager that bound the file: a manager made after it
@@ -471,14 +477,7 @@ TEST_F(ShippedDictionaryTest, GuidesUsersSendValidateAgainstTheirOwnDictionaries
       "HL*2*1*22*0", "SBR*P*18*******CI", "NM1*IL*1*DOE*JOHN****MI*143428946", "NM1*PR*2*INSURER*****PI*32183",
       "CLM*54500440*852.00***11>A>1**A*Y*Y", "DTP*434*RD8*20261201-20261205", "CL1*1*1*01", "HI*ABK>J209",
       "LX*1", "SV2*0450*HC>99213*852.00*UN*1", "DTP*472*D8*20261201"};
-  struct Case {
-    const char* name;
-    const char* version;
-    const char* group;
-    std::string set;
-    std::vector<std::string> errors;
-  };
-  const Case cases[] = {
+  const std::vector<X12Case> cases = {
       {"270 of X279A1", "005010X279A1", "HS", guideSet("270", "005010X279A1", k270), {}},
       {"271 of X279A1", "005010X279A1", "HB", guideSet("271", "005010X279A1", k271), {}},
       {"270 of X279", "005010X279", "HS", guideSet("270", "005010X279", k270), {}},
@@ -492,10 +491,7 @@ TEST_F(ShippedDictionaryTest, GuidesUsersSendValidateAgainstTheirOwnDictionaries
        guideSet("837", "005010X223A3", With(k837I, 5, "NM1*41*2*HOSPITAL 14*****XX*9677197024")),
        {"E1 G1 T1 S7 NM1 #407 Invalid code '41'"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ShippedFindings(*manager_, X12Interchange(c.version, c.group, c.set)), c.errors);
-  }
+  ExpectX12Findings(*manager_, cases);
 }
 
 // Every message of every shipped EDIFACT directory has its title, the name the directory's code
