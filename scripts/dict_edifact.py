@@ -22,6 +22,8 @@ SERVICE_V4 = 'Service_V4'
 # Service segments of syntax version 3 that every message uses; CONTRL adds its own.
 SERVICE_TAGS = ('UNH', 'UNT', 'UNS')
 CONTRL_TAGS = ('UCI', 'UCM', 'UCS', 'UCD', 'UCF')
+# The service element whose code list names the messages (ORDERS=Purchase order message).
+MESSAGE_TYPE = '0065'
 
 
 def parse(path):
@@ -51,6 +53,7 @@ class Converter:
         self.composites = {}
         self.unused = set()  # unused_definitions() of the source as read, set by cross_check()
         self.held = {}       # member id -> segments and composites holding it as read, set by cross_check()
+        self.message_names = {}  # message type -> its name in the directory's code list 0065
 
     # ---- segments, composites, elements ----
 
@@ -111,6 +114,10 @@ class Converter:
             known = {l.split('=', 1)[0] for l in lines}
             for code in node:
                 value = (code.get('id') or '').strip()
+                if node.get('id') == MESSAGE_TYPE and value:
+                    # Later directories give a code its name ("title") and its definition ("desc");
+                    # earlier ones only the name, as "desc".
+                    self.message_names.setdefault(value, code.get('title') or code.get('desc') or '')
                 if not value or ' ' in value:
                     self.dct.gap('Code values that are empty or hold blanks (left out)',
                                  '%s: %r' % (node.get('id'), code.get('id')))
@@ -269,8 +276,9 @@ class Converter:
         ddir = os.path.join(mapping, self.directory)
         sdir = os.path.join(mapping, SERVICE)
         d.note('Segment, composite and element titles are the source\'s names split into words'
-               ' ("addressPurposeCoded" -> "Address purpose coded"); the source holds no message'
-               ' titles, so transactions have none.')
+               ' ("addressPurposeCoded" -> "Address purpose coded"). A message is titled by its name in'
+               ' the directory\'s code list 0065 (message type); where that list lacks it, by the name'
+               ' in the nearest directory whose list has it (listed below).')
         d.note('Requirements: required="true" -> M, otherwise C. Variable-length elements have a'
                ' minimum length of 1; elements with a fixed length ("length") have it as both.')
         d.note('Element types: an and a -> AN, n -> N; an element with a code list is typed ID so'
@@ -531,6 +539,29 @@ def share_service_codes(converters):
                                  ' ... (%d)' % len(added) if len(added) > 12 else '')))
 
 
+def title_messages(converters):
+    """Titles every message by its name in code list 0065 (message type): the directory's own
+    list, else the list of the nearest directory that names it (the one before on a tie); the
+    titles taken from another directory are listed, by the directory they come from."""
+    converters = sorted(converters, key=lambda c: directory_order(c.directory))
+    for i, conv in enumerate(converters):
+        nearest = sorted(range(len(converters)), key=lambda j: (abs(j - i), j > i))
+        taken = collections.OrderedDict()   # directory -> [message types]
+        for k, (mid, group, title, rows) in enumerate(conv.dct.txns):
+            name = conv.message_names.get(mid)
+            if not name:
+                source = next((converters[j] for j in nearest if converters[j].message_names.get(mid)), None)
+                if source is None:
+                    conv.dct.gap('Messages no directory names in its code list 0065 (left untitled)', mid)
+                    continue
+                name = source.message_names[mid]
+                taken.setdefault(source.directory, []).append(mid)
+            conv.dct.txns[k] = (mid, group, dictsrc.text(name), rows)
+        for directory, mids in taken.items():
+            conv.dct.gap('Message titles taken from the code list 0065 of another directory (it lacks them)',
+                         '%s: %s' % (directory, ' '.join(sorted(mids))))
+
+
 def main(argv):
     if len(argv) < 3:
         sys.stderr.write(__doc__)
@@ -545,6 +576,7 @@ def main(argv):
         converter.read(mapping)
     cross_check(converters.values())
     share_service_codes(list(converters.values()))
+    title_messages(converters.values())
     for directory in wanted:
         dct = converters[directory].finish()
         name = 'un' + directory.lower()

@@ -69,6 +69,17 @@ class Names:
         for eid, (h, _) in source['element'].items():
             w = h.split(None, 5)
             self.elements[eid] = (w[2], int(w[3]), int(w[4]), w[5] if len(w) > 5 else '')
+        # Message names: the later directory's message titles, else its code list 0065 (which
+        # holds every message type any directory of its source names).
+        self.messages = {}
+        for line in source['element'].get('0065', ('', []))[1]:
+            if line.startswith('code ') and '=' in line:
+                mid, name = line[5:].split('=', 1)
+                if name:
+                    self.messages[mid] = name
+        for mid, (h, _) in source['transaction'].items():
+            if title_of(h, 3):
+                self.messages[mid] = title_of(h, 3)
 
 
 def plain_id(ident):
@@ -150,7 +161,13 @@ class Converter:
                 r.area = 1
         if rows[-1].tag != 'UNT':
             self.dct.gap('Messages that do not end with UNT', mid)
-        self.dct.add_txn(mid, '-', '', rows)
+        title = self.names.messages.get(mid, '')
+        if not title:
+            self.dct.gap('Messages %s does not name (left untitled)' % self.later, mid)
+        elif mid not in self.names.source['transaction']:
+            self.dct.gap('Message titles from the code list 0065 of %s (%s has no such message)'
+                         % (self.later, self.later), mid)
+        self.dct.add_txn(mid, '-', title, rows)
 
     def rows(self, items, level, out, mid):
         """Appends the rows of items; a segment with a LEVEL opens the next segment group
@@ -180,8 +197,9 @@ class Converter:
                ' a variable length) and types (N numeric, others AN), composites with their components.')
         d.note('Titles: a segment, composite or element is titled as in %s when %s has it in the same'
                ' form (the same members in the same order; the same type and length); otherwise it'
-               ' has no title and is listed below. Messages have no titles (the sources give none).'
-               % (self.later, self.later))
+               ' has no title and is listed below. A message is titled as in %s, or by its name in'
+               ' the code list 0065 of %s where %s has no such message (listed below).'
+               % (self.later, self.later, self.later, self.later, self.later))
         d.note('The service segments UNH, UNT and UNS and the CONTRL message are those of the syntax'
                ' version 3 service directory, as %s holds them (bots gives the syntax version 4 UNH).'
                % self.later)

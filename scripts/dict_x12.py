@@ -93,9 +93,11 @@ class Usage:
 
 
 class Guide:
-    def __init__(self, path, group, report):
+    def __init__(self, path, group, report, root=None):
+        """The guide map at path; root, when given, is the map already read (a converter of
+        another source builds one in the same form)."""
         self.path, self.group, self.report = path, group, report
-        self.root = ET.parse(path).getroot()
+        self.root = root if root is not None else ET.parse(path).getroot()
         self.txn = self.root.get('xid')
         st01 = [c.text.strip() for e in self.root.iter('element') if e.get('xid') == 'ST01'
                 for c in e.iter('code') if c.text]
@@ -401,21 +403,23 @@ EXTENDED_NOTE = ('Extended context tables: each row\'s first context key is its 
                  ' "Submitter Name") carries that name as its title (format 0x504).')
 
 
-def build(mapdir, name, version, fmt, maps, dataele, codesets, heading, bases=()):
-    """The dictionary of the maps; bases are (name, Dictionary) pairs that lend the composites
+def build(mapdir, name, version, fmt, maps, dataele, codesets, heading, bases=(), notes=NOTES):
+    """The dictionary of the maps, (file name, group) pairs or (file name, group, map root)
+    triples of maps already read; bases are (name, Dictionary) pairs that lend the composites
     these maps never describe."""
     extended = version.startswith('5010X')
     dct = dictsrc.Dictionary('X12', version, fmt, heading)
     builder = Builder(dct, dataele, codesets, extended)
     builder.pending_usages = []
     builder.bases = bases
-    for n in NOTES:
+    for n in notes:
         dct.note(n)
     if extended:
         dct.note(EXTENDED_NOTE)
     seen = {}
-    for file_name, group in maps:
-        guide = Guide(os.path.join(mapdir, file_name), group, dct.gap)
+    for entry in maps:
+        file_name, group = entry[:2]
+        guide = Guide(os.path.join(mapdir, file_name), group, dct.gap, entry[2] if len(entry) > 2 else None)
         if guide.txn in seen:
             dct.gap('Maps of a transaction that the dictionary already holds from another map (left'
                     ' out)', '%s: %s (kept %s)' % (guide.txn, file_name, seen[guide.txn]))

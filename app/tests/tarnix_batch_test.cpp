@@ -1211,6 +1211,55 @@ TEST_F(FreshUser, BundledSampleIsCheckedWithTheShippedDictionaries) {
       << ::testing::PrintToString(lines);
 }
 
+// Valid files of the shapes users send, whose dictionaries the program ships now: StAEDI's
+// TRADACOMS order (its OLD with the SACU slot and a two-line description), a 270 of the X279A1
+// guide and an institutional 837 of X223A3: /VALIDATE of a user without settings passes them.
+TEST_F(FreshUser, ValidFilesOfTheShippedGuidesPass) {
+  const std::string isa = "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*^*00501*"
+                          "000000001*0*P*:~\n";
+  const auto x12 = [&](const std::string& group, const std::string& version, const std::string& id,
+                       const std::vector<std::string>& body) {
+    std::string text = isa + "GS*" + group + "*SENDER*RECEIVER*20261213*1200*1*X*" + version + "~\nST*" + id +
+                       "*0001*" + version + "~\n";
+    for (const std::string& segment : body) text += segment + "~\n";
+    return text + "SE*" + std::to_string(body.size() + 2) + "*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"StAEDI's TRADACOMS order",
+       "STX=ANA:1+5000000000000:SOME STORES LTD+5010000000000:SUPPLIER UK LTD+070315:130233+000007+PASSW+ORDHDR+B'\n"
+       "MHD=1+ORDHDR:9'\nTYP=0430+NEW-ORDERS'\nSDT=5010000000000:000030034'\nCDT=5000000000000'\nFIL=1630+1+070315'\n"
+       "MTR=6'\nMHD=2+ORDERS:9'\nCLO=5000000000283:89828+EAST SOMEWHERE DEPOT'\nORD=70970::070315'\n"
+       "DIN=070321++0000'\nOLD=1+5010210000000++:00893592+12+60++++CRUSTY ROLLS:4 PACK'\nOTR=1'\nMTR=7'\n"
+       "MHD=3+ORDTLR:9'\nOFT=1'\nMTR=3'\nEND=3'\n"},
+      {"270 of X279A1",
+       x12("HS", "005010X279A1", "270",
+           {"BHT*0022*13*10001234*20261213*1319", "HL*1**20*1", "NM1*PR*2*ABC COMPANY*****PI*842610001",
+            "HL*2*1*21*1", "NM1*1P*2*BONE AND JOINT CLINIC*****XX*1234567893", "HL*3*2*22*0",
+            "TRN*1*93175-012547*9877281234", "NM1*IL*1*SMITH*ROBERT****MI*11122333301", "DMG*D8*19430519",
+            "DTP*291*D8*20261213", "EQ*30"})},
+      {"837I of X223A3",
+       x12("HC", "005010X223A3", "837",
+           {"BHT*0019*00*9320869*20261213*1200*CH", "NM1*41*2*BILLING SERVICE*****46*277943081",
+            "PER*IC*JANE*TE*5555551234", "NM1*40*2*PAYER NAME*****46*58356", "HL*1**20*1",
+            "NM1*85*2*HOSPITAL 14*****XX*9677197024", "N3*1 HEALTH WAY", "N4*CITY*NY*10001", "REF*EI*892178135",
+            "HL*2*1*22*0", "SBR*P*18*******CI", "NM1*IL*1*DOE*JOHN****MI*143428946",
+            "NM1*PR*2*INSURER*****PI*32183", "CLM*54500440*852.00***11:A:1**A*Y*Y", "DTP*434*RD8*20261201-20261205",
+            "CL1*1*1*01", "HI*ABK:J209", "LX*1", "SV2*0450*HC:99213*852.00*UN*1", "DTP*472*D8*20261201"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ / "work/valid.edi";
+    std::ofstream(path, std::ios::binary) << c.text;
+    const std::string log = dir_ / "work/valid.log";
+    std::filesystem::remove(log);
+    EXPECT_EQ(Run({path, "/VALIDATE", "/VERBOSE:" + log}), 0) << output_ << ReadAll(log);
+    EXPECT_EQ(Lines(errors_), std::vector<std::string>{});
+  }
+}
+
 // A real 837P of the 005010X222A1 guide is checked against the shipped guide: its faults are
 // found (trailer counts, the split HI values) and its loops are where the guide puts them.
 TEST_F(FreshUser, Real837PIsCheckedWithTheShippedGuide) {

@@ -61,10 +61,13 @@ TEST_F(AckOfFaults, X12_837Professional) {
                // A syntax note names the element it is about: NM108 sent without NM109 misses NM109.
                {"NM109 of the payer left out", "NM1*PR*2*INSURER*****PI*32183~", "NM1*PR*2*INSURER*****PI~",
                 {"~IK4*9*67*2~"}},
-               // A guide that is not shipped is checked against its release, and answered with a
-               // 997 of the base set: its group names its own version.
+               // A guide that is not shipped (the dental 837's) is checked against its release, and
+               // answered with a 997 of the base set: its group names its own version.
+               {"guide not shipped", "*X*005010X222A1~\nST*837*0001*005010X222A1~",
+                "*X*005010X224A2~\nST*837*0001*005010X224A2~", {"*X*005010~", "~ST*997*", "~AK5*A~"}},
+               // The guide before its addendum is answered as its addendum's guide.
                {"guide before A1", "*X*005010X222A1~\nST*837*0001*005010X222A1~", "*X*005010X222~\nST*837*0001*005010X222~",
-                {"*X*005010~", "~ST*997*", "~AK5*A~"}},
+                {"~ST*999*", "~AK1*HC*1*005010X222~", "~IK5*A~"}},
                // A finding in a component names the component's element and its position.
                {"HI01-1 'XYZ'", "HI*ABK:J209~", "HI*XYZ:J209~", {"~IK4*1:1*1270*7*XYZ~"}},
                {"CLM05-2 'Q'", "*11:B:1*", "*11:Q:1*", {"~IK4*5:2*1332*7*Q~"}},

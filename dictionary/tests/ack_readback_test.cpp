@@ -128,7 +128,7 @@ TEST_F(ShippedAckReadBack, TradacomsIsAnsweredByAControlMessage) {
       {"clean", "SDT=5012345678900+SUPPLIER'",
        "STX=ANA:1+RECEIVER:R+SENDER:S+261213:1200+000000001'BAT=1'MHD=1+CONTRL:2'UNH=00001+CONTRL:2:2:UN'"
        "UCI=REF1+SENDER+RECEIVER+7'MTR=4'EOB=1'END=1'"},
-      {"SDT02 missing", "SDT=5012345678900'",
+      {"SDT01 not a number", "SDT=50123456789X0+SUPPLIER'",
        "STX=ANA:1+RECEIVER:R+SENDER:S+261213:1200+000000002'BAT=2'MHD=1+CONTRL:2'UNH=00002+CONTRL:2:2:UN'"
        "UCI=REF1+SENDER+RECEIVER+4'MTR=4'EOB=1'END=1'"},
       // Parties sent by name alone are answered by name, in the STX and the UCI.

@@ -502,7 +502,9 @@ TEST_F(FaultInjectionTest, X12RepeatedTransactionControl) {
 // A claim naming a guide that is not shipped (005010X222, before its addenda) is checked against
 // the 837 of its release, and the group says so once; the guide that is shipped says nothing.
 TEST_F(FaultInjectionTest, X12GuideCheckedAgainstItsRelease) {
-  const Fault before{"005010X222", "*X*005010X222A1~\nST*837*0001*005010X222A1~", "*X*005010X222~\nST*837*0001*005010X222~", {}};
+  // A guide that is not shipped (the dental 837's).
+  const Fault before{"005010X224A2", "*X*005010X222A1~\nST*837*0001*005010X222A1~",
+                     "*X*005010X224A2~\nST*837*0001*005010X224A2~", {}};
   for (const Fault& fault : {before, Fault{"clean", "", "", {}}}) {
     SCOPED_TRACE(fault.name);
     CEDIFile file;
@@ -515,7 +517,7 @@ TEST_F(FaultInjectionTest, X12GuideCheckedAgainstItsRelease) {
     if (fault.find.empty()) {
       EXPECT_EQ(notes, std::vector<std::string>{});
     } else {
-      EXPECT_EQ(notes, std::vector<std::string>{"100 flagged The version ANSI X12 '005010X222' is unsupported by this "
+      EXPECT_EQ(notes, std::vector<std::string>{"100 flagged The version ANSI X12 '005010X224A2' is unsupported by this "
                                                 "application: checked against '5010' instead."});
     }
     EXPECT_EQ(group->Messages().GetErrorCount(), 0);

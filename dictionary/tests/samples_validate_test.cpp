@@ -90,7 +90,7 @@ const std::vector<Expected> kExpected = {
     {"x12/nodex12__856.edi", 0, "well-formed 856 with an HL hierarchy (base 4060 dictionary)"},
     {"x12/staedi__sample837-HL-nested.edi", 4, "two bare HL segments: HL01 and HL03 missing in each"},
     {"x12/staedi__sample837-original.edi", 0,
-     "well-formed (GS08 005010X222, answered by the base 5010 dictionary)"},
+     "well-formed (GS08 005010X222, checked against the X222A1 guide shipped under that name)"},
     {"x12/staedi__simple997-multiple-interchanges.edi", 0, "well-formed"},
     {"x12/staedi__simple999.edi", 0, "well-formed"},
     // EDIFACT

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/registry_store.h"
+#include "dictionary/dct_format.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -83,8 +86,17 @@ const Lookup kLookups[] = {
     {5, "9", "1998", "tr1998.dct", "ORDERS", "MHD", "OLD", 1, 0, nullptr, nullptr},
     {5, "1998", "1998", "tr1998.dct", "PRIINF", "MHD", "PRN", 1, 0, nullptr, nullptr},
     {5, "9", "1998", "tr1998.dct", "PRITLR", "MHD", "PRT", 1, 0, nullptr, nullptr},
-    // No dictionary of its own (the public source has no 5010 270 guide): the base answers.
-    {1, "005010X279A1", "5010", "ansi5010.dct", "835", "ST", "CLP", 1, 0, nullptr, nullptr},
+    // The guides from stupidedi and the guides before their addenda (their addenda's
+    // dictionaries under the older names).
+    {1, "005010X279A1", "5010X279A1", "ansi5010x279a1.dct", "271", "ST", "EB", 1, 0, nullptr, nullptr},
+    {1, "005010X279", "5010X279", "ansi5010x279.dct", "270", "ST", "EQ", 1, 0, nullptr, nullptr},
+    {1, "005010X223A3", "5010X223A3", "ansi5010x223a3.dct", "837", "ST", "CL1", 1, 0, nullptr, nullptr},
+    {1, "005010X222", "5010X222", "ansi5010x222.dct", "837", "ST", "CLM", 1, 0, nullptr, nullptr},
+    {1, "005010X220", "5010X220", "ansi5010x220.dct", "834", "ST", "INS", 1, 0, nullptr, nullptr},
+    {1, "005010X221", "5010X221", "ansi5010x221.dct", "835", "ST", "CLP", 1, 0, nullptr, nullptr},
+    {1, "003010", "3010", nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr},  // no base set source
+    // No dictionary of its own: the base answers.
+    {1, "005010X217", "5010", "ansi5010.dct", "278", "ST", "UM", 1, 0, nullptr, nullptr},
 };
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
@@ -159,7 +171,9 @@ TEST_F(ShippedDictionaryTest, ReleaseListsNameTheShippedVersions) {
                         "004041", "004042", "004050", "004051", "004052", "004060", "005010", "005011",
                         "005012", "005020", "005030", "005010x222a1", "004010x098a1"})
     EXPECT_NE(std::find(x12.begin(), x12.end(), v), x12.end()) << v;
-  EXPECT_EQ(x12.size(), 39u) << "19 base releases and 20 guide dictionaries";
+  for (const char* v : {"005010x279a1", "005010x279", "005010x223a3", "005010x222", "005010x220", "005010x221"})
+    EXPECT_NE(std::find(x12.begin(), x12.end(), v), x12.end()) << v;
+  EXPECT_EQ(x12.size(), 45u) << "19 base releases and 26 guide dictionaries";
   // Every directory of the public sources, D93A to D24A: 62 of the list's 63 places.
   const std::vector<std::string> edifact = FindStandardInfo(2)->GetReleases();
   for (const char* v : {"D.93A", "D.94A", "D.94B", "D.95B", "D.96A", "D.97A", "D.97B", "D.98B", "D.00A", "D.01A", "D.01B", "D.03B",
@@ -181,8 +195,15 @@ const std::string kStx = "STX=ANA:1+5000000000000:SUPPLIER+5010000000000:CUSTOME
 const std::string kOrderHeader = "MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'SDT=5000000000000+SUPPLIER LTD'"
                                  "CDT=5010000000000+CUSTOMER PLC'FIL=1+1+261213'MTR=6'";
 const std::string kOrder = "MHD=2+ORDERS:9'CLO=5010000000123'ORD=981::261213'DIN=261220'"
-                           "OLD=1+5000000000123+50000000001234++12+10++++KETTLE'OTR=1'MTR=7'";
+                           "OLD=1+5000000000123+5000000000124++12+10++++KETTLE'OTR=1'MTR=7'";
 const std::string kOrderTrailer = "MHD=4+ORDTLR:9'OFT=2'MTR=3'";
+// The order StAEDI's tests read, as it is.
+const std::string kStaediOrder =
+    "STX=ANA:1+5000000000000:SOME STORES LTD+5010000000000:SUPPLIER UK LTD+070315:130233+000007+PASSW+ORDHDR+B'\n"
+    "MHD=1+ORDHDR:9'\nTYP=0430+NEW-ORDERS'\nSDT=5010000000000:000030034'\nCDT=5000000000000'\nFIL=1630+1+070315'\n"
+    "MTR=6'\nMHD=2+ORDERS:9'\nCLO=5000000000283:89828+EAST SOMEWHERE DEPOT'\nORD=70970::070315'\n"
+    "DIN=070321++0000'\nOLD=1+5010210000000++:00893592+12+60++++CRUSTY ROLLS:4 PACK'\nOTR=1'\nMTR=7'\n"
+    "MHD=3+ORDTLR:9'\nOFT=1'\nMTR=3'\nEND=3'\n";
 const std::string kInvoiceHeader = "MHD=1+INVFIL:9'TYP=0700+INVOICES'SDT=5000000000000+SUPPLIER LTD'"
                                    "CDT=5010000000000+CUSTOMER PLC'FIL=1+1+261213'MTR=6'";
 const std::string kInvoiceBody = "IRF=INV001+261213+261213'ODD=1+PO1::261210+DN1:261211'"
@@ -220,15 +241,44 @@ TEST_F(ShippedDictionaryTest, TradacomsFilesValidateAsWholeFiles) {
        {"E1 G1 T1 #303 Mandatory segment 'FIL' missing"}},
       {"order line before the order references",
        kStx + kOrderHeader +
-           "MHD=2+ORDERS:9'CLO=5010000000123'OLD=1+5000000000123+50000000001234++12+10'ORD=981::261213'OTR=1'"
+           "MHD=2+ORDERS:9'CLO=5010000000123'OLD=1+5000000000123+5000000000124++12+10'ORD=981::261213'OTR=1'"
            "MTR=6'" + kOrderTrailer + "END=3'",
        {"E1 G1 T1 #307 ORD - is out of order"}},
       // Mandatory segments inside the detail messages are checked too.
       {"order without its order references",
        kStx + kOrderHeader +
-           "MHD=2+ORDERS:9'CLO=5010000000123'DIN=261220'OLD=1+5000000000123+50000000001234++12+10'OTR=1'MTR=6'" +
+           "MHD=2+ORDERS:9'CLO=5010000000123'DIN=261220'OLD=1+5000000000123+5000000000124++12+10'OTR=1'MTR=6'" +
            kOrderTrailer + "END=3'",
        {"E1 G1 T1 #303 Mandatory segment 'ORD' missing"}},
+      // The published files' shapes: StAEDI's order (an empty SACU, the customer's own code in
+      // CPRO-2, the description in two lines at OLD-10), EDI.Net's order file (SACU given, the
+      // delivery instructions at DIN-4), a delivery file (Lobster's: DLD with its SACU slot, a
+      // unit of ordering of three components), an invoice line with its quantity and price in
+      // components (IBM's), and narratives with their registered text and four lines.
+      {"StAEDI's order", kStaediOrder, {}},
+      {"order file of two orders",
+       kStx + "MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'SDT=5000100001014:7215+XYZ MANUFACTURING PLC+LEEDS'"
+              "CDT=5000600003101:68100+ANY SHOP PLC+HEAD OFFICE:72 KING STREET:LONDON EC2'FIL=1+1+940321'MTR=6'"
+              "MHD=2+ORDERS:9'CLO=5000600003240::68322'ORD=981::940321'DIN=940328+++RING BEFORE DELIVERY'"
+              "OLD=1+5000100481452+5000100074326++12+10++++PRODUCT A'OLD=2+5000100350666+5000100068271++6+10++++PRODUCT B'"
+              "OTR=2+20'MTR=8'MHD=3+ORDERS:9'CLO=5000600003282::68347'ORD=982::940321'"
+              "OLD=1+5000100769680+5000100769673++6+5++++PRODUCT K'OTR=1+5'MTR=6'MHD=4+ORDTLR:9'OFT=2'MTR=3'END=4'",
+       {}},
+      {"delivery file",
+       kStx + "MHD=1+DELHDR:9'TYP=0600+DELIVERIES'SDT=5000000000000+EXAMPLE VENDOR+ADDRESS1:ADDRESS2:POSTCODE'"
+              "CDT=5000128000017+CO-OPERATIVE GROUP LIMITED+1 ANGEL SQUARE:MANCHESTER'FIL=830+1+190911'MTR=6'"
+              "MHD=2+DELIVR:9'CLO=5000128910095+NORTH EAST+UNIT 2 DRUM PARK:CHESTER LE STREET'DEL=ASN4500000001:190911'"
+              "DNA=1+1:ZZ+ABC:FIRST TEXT:DEF:SECOND TEXT+LINE ONE:LINE TWO:LINE THREE:LINE FOUR'"
+              "ORF=1+4500000001::190911'DLD=1+1+5000128000000:70000001+++10+5'"
+              "DLD=1+2+5000128000001:70000002:15000128000001+5000128000018++12:4000:KG+5'"
+              "DNC=1+2++ABC:LINE TEXT+NARRATIVE'DTR=2'MTR=10'MHD=3+DELTLR:9'DFT=1'MTR=3'END=3'",
+       {}},
+      {"invoice lines with quantities and prices in components",
+       kStx + kInvoiceHeader +
+           "MHD=2+INVOIC:9'CLO=5010000000123'IRF=INV001+261213+261213'ODD=1+PO1::261210+DN1:261211'"
+           "ILD=1+1+:240100752+++1::M2+51:45900:M+81338:M2+3733400+S+17500+++COOLAG STANDARD ROOFBOARD:75MM X 750MM'"
+           "STL=1+S+17500+1'TLR=1+15000'MTR=8'" + kVatTrailer + kInvoiceTrailer + "END=4'",
+       {}},
       {"second invoice without its customer",
        kStx + kInvoiceHeader + kInvoice + "MHD=3+INVOIC:9'" + kInvoiceBody + kVatTrailer + kInvoiceTrailer + "END=5'",
        {"E1 G1 T1 #303 Mandatory segment 'CLO' missing"}},
@@ -292,7 +342,8 @@ TEST_F(ShippedDictionaryTest, DataFolderCarriesSourcesAndLicences) {
 std::string X12Interchange(const char* version, const std::string& group, const std::string& sets) {
   const bool v5010 = std::string(version).rfind("005", 0) == 0;
   return std::string("ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*") +
-         (v5010 ? "^*00501" : "U*00401") + "*000000001*0*P*>~\nGS*" + group +
+         (v5010 ? "^*00501" : std::string(version).rfind("003", 0) == 0 ? "U*00301" : "U*00401") +
+         "*000000001*0*P*>~\nGS*" + group +
          "*SENDERID*RECEIVERID*20261213*1200*1*X*" + version + "~\n" + sets + "GE*1*1~\nIEA*1*000000001~\n";
 }
 
@@ -326,6 +377,22 @@ std::vector<std::string> ShippedFindings(CEDIDictionaryManager& manager, const s
   return errors.Lines();
 }
 
+// A transaction set sent in an interchange of the version and group, and the findings it gives.
+struct X12Case {
+  const char* name;
+  const char* version;
+  const char* group;
+  std::string set;
+  std::vector<std::string> errors;
+};
+
+void ExpectX12Findings(CEDIDictionaryManager& manager, const std::vector<X12Case>& cases) {
+  for (const X12Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShippedFindings(manager, X12Interchange(c.version, c.group, c.set)), c.errors);
+  }
+}
+
 std::vector<std::string> With(std::vector<std::string> body, std::size_t index, std::string segment) {
   body[index] = std::move(segment);
   return body;
@@ -334,14 +401,7 @@ std::vector<std::string> With(std::vector<std::string> body, std::size_t index, 
 // The base sets of 4010 and 5010 check the values of coded elements against the code lists of the
 // release; an unknown value gives one finding, on its segment, and a clean set none.
 TEST_F(ShippedDictionaryTest, BaseSetsCheckCodeValues) {
-  struct Case {
-    const char* name;
-    const char* version;
-    const char* group;
-    std::string set;
-    std::vector<std::string> errors;
-  };
-  const Case cases[] = {
+  const std::vector<X12Case> cases = {
       {"clean 850 of 5010", "005010", "PO", X12Set("850", kOrder850), {}},
       {"clean 810 of 5010", "005010", "IN", X12Set("810", kInvoice810), {}},
       {"clean 850 of 4010", "004010", "PO", X12Set("850", kOrder850), {}},
@@ -356,10 +416,7 @@ TEST_F(ShippedDictionaryTest, BaseSetsCheckCodeValues) {
       {"4010 850 purpose Q9", "004010", "PO", X12Set("850", With(kOrder850, 0, "BEG*Q9*SA*PO4711**20261213")),
        {"E1 G1 T1 S2 BEG #407 Invalid code 'Q9'"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ShippedFindings(*manager_, X12Interchange(c.version, c.group, c.set)), c.errors);
-  }
+  ExpectX12Findings(*manager_, cases);
 }
 
 // The code check is the setting of the manager that bound the file: a manager made after it
@@ -389,6 +446,102 @@ TEST_F(ShippedDictionaryTest, Base820IsTheBaseSetNotTheGuide) {
   ASSERT_NE(txn, nullptr);
   EXPECT_STREQ(txn->GetTitle(), "Payment Order/Remittance Advice");
   txn->Release();
+}
+
+// The guides users send that come from stupidedi (270 and 271 of X279A1 and X279, the
+// institutional 837 of X223A3): a file of the guide's shape validates clean against its own
+// dictionary, and a value the guide does not allow at that place (where the base set allows it)
+// is found.
+TEST_F(ShippedDictionaryTest, GuidesUsersSendValidateAgainstTheirOwnDictionaries) {
+  const std::vector<std::string> k270 = {
+      "BHT*0022*13*10001234*20261213*1319", "HL*1**20*1", "NM1*PR*2*ABC COMPANY*****PI*842610001",
+      "HL*2*1*21*1", "NM1*1P*2*BONE AND JOINT CLINIC*****XX*1234567893", "HL*3*2*22*0",
+      "TRN*1*93175-012547*9877281234", "NM1*IL*1*SMITH*ROBERT****MI*11122333301", "DMG*D8*19430519",
+      "DTP*291*D8*20261213", "EQ*30"};
+  const std::vector<std::string> k271 = {
+      "BHT*0022*11*10001234*20261213*1319", "HL*1**20*1", "NM1*PR*2*ABC COMPANY*****PI*842610001",
+      "HL*2*1*21*1", "NM1*1P*2*BONE AND JOINT CLINIC*****XX*1234567893", "HL*3*2*22*0",
+      "TRN*2*93175-012547*9877281234", "NM1*IL*1*SMITH*ROBERT****MI*11122333301",
+      "N3*15197 BROADWAY AVENUE", "N4*KANSAS CITY*MO*64108", "DMG*D8*19430519*M", "DTP*346*D8*20260101",
+      "EB*1**30**GOLD 123 PLAN", "EB*C*IND*30***23*500"};
+  // A set with the guide's version in ST03 (the guides require it).
+  const auto guideSet = [](const char* id, const char* version, const std::vector<std::string>& body) {
+    std::string text = std::string("ST*") + id + "*0001*" + version + "~\n";
+    for (const std::string& segment : body) text += segment + "~\n";
+    return text + "SE*" + std::to_string(body.size() + 2) + "*0001~\n";
+  };
+  const std::vector<std::string> k837I = {
+      "BHT*0019*00*9320869*20261213*1200*CH", "NM1*41*2*BILLING SERVICE*****46*277943081",
+      "PER*IC*JANE*TE*5555551234", "NM1*40*2*PAYER NAME*****46*58356", "HL*1**20*1",
+      "NM1*85*2*HOSPITAL 14*****XX*9677197024", "N3*1 HEALTH WAY", "N4*CITY*NY*10001", "REF*EI*892178135",
+      "HL*2*1*22*0", "SBR*P*18*******CI", "NM1*IL*1*DOE*JOHN****MI*143428946", "NM1*PR*2*INSURER*****PI*32183",
+      "CLM*54500440*852.00***11>A>1**A*Y*Y", "DTP*434*RD8*20261201-20261205", "CL1*1*1*01", "HI*ABK>J209",
+      "LX*1", "SV2*0450*HC>99213*852.00*UN*1", "DTP*472*D8*20261201"};
+  const std::vector<X12Case> cases = {
+      {"270 of X279A1", "005010X279A1", "HS", guideSet("270", "005010X279A1", k270), {}},
+      {"271 of X279A1", "005010X279A1", "HB", guideSet("271", "005010X279A1", k271), {}},
+      {"270 of X279", "005010X279", "HS", guideSet("270", "005010X279", k270), {}},
+      {"271 of X279", "005010X279", "HB", guideSet("271", "005010X279", k271), {}},
+      {"837I of X223A3", "005010X223A3", "HC", guideSet("837", "005010X223A3", k837I), {}},
+      // The subscriber of a 270 is IL: the base set's 98 list allows 'QC', the guide does not.
+      {"270 subscriber QC", "005010X279A1", "HS",
+       guideSet("270", "005010X279A1", With(k270, 7, "NM1*QC*1*SMITH*ROBERT****MI*11122333301")),
+       {"E1 G1 T1 S9 NM1 #407 Invalid code 'QC'"}},
+      {"837I billing provider 41", "005010X223A3", "HC",
+       guideSet("837", "005010X223A3", With(k837I, 5, "NM1*41*2*HOSPITAL 14*****XX*9677197024")),
+       {"E1 G1 T1 S7 NM1 #407 Invalid code '41'"}},
+  };
+  ExpectX12Findings(*manager_, cases);
+}
+
+// Every message of every shipped EDIFACT directory has its title, the name the directory's code
+// list 0065 gives it (D93A and D94A as D94B names them; D17B on, which list none, as the last
+// directory that does).
+TEST_F(ShippedDictionaryTest, EveryEdifactMessageHasItsTitle) {
+  int directories = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TARNIX_SHIPPED_DICTIONARY_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("und", 0) != 0 || entry.path().extension() != ".dct") continue;
+    std::string version = "D" + name.substr(3, 3);
+    for (char& ch : version) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    SCOPED_TRACE(version);
+    CEDIDictionary* dict = manager_->GetDictionary(2, version);
+    ASSERT_NE(dict, nullptr);
+    ++directories;
+    std::vector<std::string> ids;
+    dict->EnumerateItems('T', [&](std::span<const unsigned char> record) {
+      ids.emplace_back(dct::Text(record.data(), 8));
+      return 0;
+    });
+    EXPECT_GT(ids.size(), 50u);
+    for (const std::string& id : ids) {
+      CEDIDictTxn* txn = dict->GetTransaction(id);
+      ASSERT_NE(txn, nullptr) << id;
+      EXPECT_STRNE(txn->GetTitle(), "") << id;
+      txn->Release();
+    }
+  }
+  EXPECT_EQ(directories, 62);
+  struct Case {
+    const char* version;
+    const char* txn;
+    const char* title;
+  } cases[] = {
+      {"D96A", "ORDERS", "Purchase order message"},
+      {"D96A", "APERAK", "Application error and acknowledgement message"},
+      {"D96A", "CONTRL", "Syntax and service report message"},
+      {"D93A", "ORDERS", "Purchase order message"},
+      {"D01B", "INVOIC", "Invoice message"},
+      {"D10A", "DESADV", "Despatch advice message"},
+      {"D24A", "ORDERS", "Purchase order message"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.txn);
+    CEDIDictTxn* txn = manager_->GetDictionary(2, c.version)->GetTransaction(c.txn);
+    ASSERT_NE(txn, nullptr);
+    EXPECT_STREQ(txn->GetTitle(), c.title);
+    txn->Release();
+  }
 }
 
 // The base dictionaries and TRADACOMS name their transaction sets; the code values carry no

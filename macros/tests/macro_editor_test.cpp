@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 
 #include "common/file_util.h"
 #include "common/tests/scratch.h"
+#include "dictionary/tests/dictmgr_fixture.h"
 #include "macros/tests/macro_editor_fixture.h"
+#include "tarnix_build_dirs.h"
 
 namespace {
+
+using dictmgr_test::ShippedDictionariesTest;
 
 TEST(MacroEditor, PartnerSplitsAtTheFirstUnderscore) {
   struct Case {
@@ -32,6 +37,33 @@ TEST(MacroEditor, PartnerSplitsAtTheFirstUnderscore) {
   }
   EXPECT_EQ(JoinMacroPartner("ZZ", "ACME"), "ZZ_ACME");
   EXPECT_EQ(JoinMacroPartner("", ""), "");
+}
+
+// The document list of every shipped EDIFACT directory names each message with its title
+// ("ORDERS - Purchase order message"), never a bare "APERAK - ".
+TEST_F(ShippedDictionariesTest, DocumentListNamesEveryEdifactMessage) {
+  int directories = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TARNIX_SHIPPED_DICTIONARY_DIR)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("und", 0) != 0 || entry.path().extension() != ".dct") continue;
+    std::string version = "D" + file.substr(3, 3);
+    for (char& ch : version) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    SCOPED_TRACE(version);
+    ++directories;
+    const std::vector<std::string> items = MacroEditorDocuments(manager_.get(), 2, version);
+    EXPECT_GT(items.size(), 50u);
+    for (const std::string& item : items) {
+      const std::size_t cut = item.find(" - ");
+      ASSERT_NE(cut, std::string::npos) << item;
+      EXPECT_GT(item.size(), cut + 3) << item;
+    }
+    if (version == "D96A") {
+      EXPECT_NE(std::find(items.begin(), items.end(), "ORDERS - Purchase order message"), items.end());
+      EXPECT_NE(std::find(items.begin(), items.end(), "APERAK - Application error and acknowledgement message"),
+                items.end());
+    }
+  }
+  EXPECT_EQ(directories, 62);
 }
 
 // OK refuses in this order; the first refusal that applies is the one shown.

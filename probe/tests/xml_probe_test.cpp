@@ -34,23 +34,42 @@ TEST(ProbeXml, ExportsTheFile) {
   EXPECT_NE(probe_test::ReadAll(dir / "bare.xml").find("<Element loc=\"BEG03\">PO-4711</Element>"), std::string::npos);
 }
 
-// With the dictionaries the program ships, the documents of the base sets and of TRADACOMS are
-// named by their sets' titles.
+// An EDIFACT order of the directory (version "96A", release "D").
+std::string EdifactOrder(const std::string& release) {
+  return "UNA:+.? 'UNB+UNOC:3+SENDER+RECEIVER+261213:1200+1'UNH+1+ORDERS:D:" + release +
+         ":UN'BGM+220+PO4711+9'DTM+137:20261213:102'UNS+S'UNT+5+1'UNZ+1+1'";
+}
+
+// With the dictionaries the program ships, the documents of the base sets, of TRADACOMS and of
+// the EDIFACT directories are named by their sets' titles (an EDIFACT message by its name in the
+// directory's code list 0065, in every directory).
 TEST(ProbeXml, ShippedDictionariesNameTheDocuments) {
   tarn::test::ScratchDir dir("probe-xml");
   const std::string data = std::string(TARNIX_BIN_DIR) + "/../share/tarnix/dictionaries";
+  const std::string roundtrip = std::string(TARNIX_SOURCE_DIR) + "/engine/tests/roundtrip/";
+  const std::string order = "<Document type=\"ORDERS\" name=\"Purchase order message\">\r\n";
   struct Case {
-    const char* fixture;
-    const char* document;
+    const char* name;
+    std::string in;  // a fixture, or the text of the file written for the case
+    std::string document;
   } cases[] = {
-      {"x12-4010-850-two-n1.edi", "<Document type=\"850\" name=\"Purchase Order\">\r\n"},
-      {"tradacoms-order.edi", "<Document type=\"ORDERS\" name=\"Order File: ORDHDR header, ORDERS messages, ORDTLR\">"},
+      {"x12-4010-850-two-n1.edi", roundtrip + "x12-4010-850-two-n1.edi", "<Document type=\"850\" name=\"Purchase Order\">\r\n"},
+      {"tradacoms-order.edi", roundtrip + "tradacoms-order.edi",
+       "<Document type=\"ORDERS\" name=\"Order File: ORDHDR header, ORDERS messages, ORDTLR\">"},
+      {"ORDERS D93A", EdifactOrder("93A"), order}, {"ORDERS D96A", EdifactOrder("96A"), order},
+      {"ORDERS D01B", EdifactOrder("01B"), order}, {"ORDERS D16B", EdifactOrder("16B"), order},
+      {"ORDERS D24A", EdifactOrder("24A"), order},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    const std::string in = std::string(TARNIX_SOURCE_DIR) + "/engine/tests/roundtrip/" + c.fixture;
+    SCOPED_TRACE(c.name);
+    std::string in = c.in;
+    if (in.rfind("UNA", 0) == 0) {
+      in = dir / "order.edi";
+      std::ofstream(in, std::ios::binary) << c.in;
+    }
     ASSERT_EQ(probe_test::Probe({"xml", "--data=" + data, in, dir / "out.xml"}), 0);
-    EXPECT_NE(probe_test::ReadAll(dir / "out.xml").find(c.document), std::string::npos);
+    EXPECT_NE(probe_test::ReadAll(dir / "out.xml").find(c.document), std::string::npos)
+        << probe_test::ReadAll(dir / "out.xml").substr(0, 400);
   }
 }
 

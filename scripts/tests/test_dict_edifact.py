@@ -31,7 +31,7 @@ class EdifactConverterTest(unittest.TestCase):
 
     def test_groups_loops_and_areas(self):
         # One UNS: the rows from it on are the summary; group requirement goes to the loop's row.
-        self.assertEqual(block(self.src, 'transaction ORDERS -'), [
+        self.assertEqual(block(self.src, 'transaction ORDERS - Purchase order message'), [
             'row 1 0 UNH M 1',
             'row 1 0 BGM M 1',
             'row 1 1 QTY C 1 loop SG1 99',
@@ -157,6 +157,47 @@ class EdifactConverterTest(unittest.TestCase):
         self.assertEqual(new.codes['0051'], [])
         self.assertIn('0007: 500', '\n'.join(old.dct.gaps['Service code values of other directories added (a value'
                                               ' any directory lists for an interchange element is valid)']))
+
+    def test_messages_are_titled_by_code_list_0065(self):
+        # The directory's own list first (the fixture's D99Z names ORDERS); its CONTRL no list names.
+        self.assertIn('\ntransaction ORDERS - Purchase order message\n', self.src)
+        self.assertIn("Messages no directory names in its code list 0065 (left untitled) (2):\n  AVLREQ\n  CONTRL\n",
+                      self.report)
+        # A message the directory's list lacks takes the name of the nearest directory that lists
+        # it, the one before on a tie; each such title is listed by the directory it comes from.
+        convs = []
+        for directory, names, messages in (
+                ('D96A', {'ORDERS': 'Purchase order message', 'INVOIC': 'Invoice (96A)'}, []),
+                ('D96B', {}, ['ORDERS', 'INVOIC', 'DESADV']),
+                ('D97A', {'INVOIC': 'Invoice (97A)', 'DESADV': 'Despatch advice message'}, []),
+                ('D98A', {'DESADV': 'Despatch advice (98A)'}, ['DESADV', 'PRICAT'])):
+            conv = dict_edifact.Converter(directory)
+            conv.message_names = names
+            for mid in messages:
+                conv.dct.add_txn(mid, '-', '', [])
+            convs.append(conv)
+        dict_edifact.title_messages(reversed(convs))
+        titles = lambda conv: {t[0]: t[2] for t in conv.dct.txns}  # noqa: E731
+        self.assertEqual(titles(convs[1]), {'ORDERS': 'Purchase order message', 'INVOIC': 'Invoice (96A)',
+                                            'DESADV': 'Despatch advice message'})
+        self.assertEqual(titles(convs[3]), {'DESADV': 'Despatch advice (98A)', 'PRICAT': ''})
+        taken = convs[1].dct.gaps['Message titles taken from the code list 0065 of another directory (it lacks them)']
+        self.assertEqual(taken, ['D96A: INVOIC ORDERS', 'D97A: DESADV'])
+        self.assertEqual(convs[3].dct.gaps['Messages no directory names in its code list 0065 (left untitled)'],
+                         ['PRICAT'])
+
+    def test_message_names_prefer_the_code_s_title_to_its_definition(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'service_codes_v3.xml')
+            with open(path, 'w') as f:
+                f.write('<data_elements><data_element id="0065">'
+                        '<code id="APERAK" title="Application error and acknowledgement message"'
+                        ' desc="A code to identify the application error and acknowledgement message."/>'
+                        '<code id="ORDERS" desc="Purchase order message"/></data_element></data_elements>')
+            conv = dict_edifact.Converter('D10A')
+            conv.read_codes(path)
+        self.assertEqual(conv.message_names, {'APERAK': 'Application error and acknowledgement message',
+                                              'ORDERS': 'Purchase order message'})
 
     def test_shorter_form(self):
         for short, full, expected in (

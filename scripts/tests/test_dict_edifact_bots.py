@@ -31,7 +31,7 @@ class EdifactBotsConverterTest(unittest.TestCase):
     def test_groups_and_areas(self):
         # Groups numbered in the order they appear; the rows from UNS on are the summary.
         self.assertIn('\nstandard EDIFACT\nversion D93A\nformat 0x500\n', self.src)
-        self.assertEqual(block(self.src, 'transaction ORDERS -'), [
+        self.assertEqual(block(self.src, 'transaction ORDERS - Purchase order message'), [
             'row 1 0 UNH M 1',
             'row 1 0 BGM M 1',
             'row 1 0 DTM M 35',
@@ -54,6 +54,21 @@ class EdifactBotsConverterTest(unittest.TestCase):
         # A fixed length (3, 3) of another form than D94B's: no title.
         self.assertIn('element 6060 N 3 3\nend', self.src)
         self.assertNotIn('\n  code ', self.src)
+
+    def test_messages_titled_as_the_later_directory_names_them(self):
+        # D94B has no ORDERS of its own here: its code list 0065 names it, and the report says so.
+        self.assertIn('\ntransaction ORDERS - Purchase order message\n', self.src)
+        self.assertIn('Message titles from the code list 0065 of D94B (D94B has no such message) (1):\n  ORDERS\n',
+                      self.report)
+        names = dict_edifact_bots.Names({
+            'transaction': {'CONTRL': ('transaction CONTRL - Syntax and service report message', []),
+                            'INVOIC': ('transaction INVOIC - Invoice message', []),
+                            'DELFOR': ('transaction DELFOR -', [])},
+            'element': {'0065': ('element 0065 ID 1 6 Message type',
+                                 ['code INVOIC=Invoice (old name)', 'code IFTMIN=Instruction message', 'code X='])},
+            'segment': {}, 'composite': {}})
+        self.assertEqual(names.messages, {'CONTRL': 'Syntax and service report message', 'INVOIC': 'Invoice message',
+                                          'IFTMIN': 'Instruction message'})
 
     def test_service_segments_and_contrl_from_the_later_directory(self):
         self.assertEqual(block(self.src, 'segment UNH Message header'), ['pos 0062 M 1', 'pos S009 M 1'])
