@@ -35,6 +35,9 @@ PRIMITIVE_TYPES = {'ST': 'AN', 'TX': 'AN', 'FT': 'AN', 'TN': 'AN', 'GTS': 'AN', 
 # The time of a time stamp (TS.1) is a date/time whatever type the source gives it (before 2.5 it
 # writes it as ST).
 TIME_STAMP_TIME = ('TS', 1, 'DTM')
+# Fields whose type another field names (OBX-5, of the type OBX-2 names): of varying type in every
+# version, whatever type the source gives them (2.7 writes OBX-5 as ST).
+VARYING_FIELDS = {('OBX', 5)}
 # Optionality numbers of the source: 1 optional, 2 required, 3 conditional, 4 kept for backward
 # compatibility only (treated as optional).
 OPTIONALITY = {1: 'O', 2: 'M', 3: 'C', 4: 'O'}
@@ -373,6 +376,10 @@ class Converter:
         positions = []
         for n, field in enumerate(seg['fields'], 1):
             where = '%s-%d' % (tag, n)
+            if (tag, n) in VARYING_FIELDS and PRIMITIVE_TYPES.get(field.get('datatype')) != 'V':
+                self.dct.gap('Fields of varying type the source types otherwise (typed varies: their type is'
+                             ' the one another field names)', '%s (%s)' % (where, field.get('datatype')))
+                field = dict(field, datatype='varies')
             ident = self.item(field, where, '%s%02d' % (tag, n), field.get('desc', ''))
             positions.append((ident, self.requirement(field.get('opt'), where), 1))
         if len(positions) > 72:

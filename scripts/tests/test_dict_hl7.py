@@ -76,6 +76,10 @@ class HL7ConverterTest(unittest.TestCase):
         self.assertEqual(block(self.src, 'composite CE Coded Element'), ['comp CE01 O', 'comp CE02 M'])
         self.assertIn('element ST AN 0 0 String Data\nend', self.src)
         self.assertEqual(block(self.src, 'composite CM0001 A composite with a long name'), ['comp K00001 O'])
+        # OBX-5 is of varying type whatever the source writes (2.7 writes ST).
+        self.assertIn('element OBX05 V 0 0 Observation Value\nend', self.src)
+        self.assertIn('Fields of varying type the source types otherwise (typed varies: their type is the one'
+                      ' another field names) (1):\n  OBX-5 (ST)', self.report)
 
     def test_times_and_time_stamps_reach_the_date_and_time_checks(self):
         # TS.1 is written as ST by the source (as before HL7 2.5): typed as the date/time it is.
