@@ -154,8 +154,8 @@ namespace {
 bool CheckHeaderWithoutMessageType(CEDITxn& txn, CEDIValidateContext* sink) {
   CEDISeg* msh = txn.GetFirstSegment();
   CEDIDictionary* dictionary = txn.GetDictionary();
-  if (txn.GetStandard() != EDIStandard::HL7 || !msh || !dictionary || std::string_view(msh->GetTag()) != "MSH" ||
-      !msh->GetElement(8).empty())
+  if (txn.GetStandard() != EDIStandard::HL7 || !msh || !dictionary ||
+      std::string_view(msh->GetTag()) != "MSH" || !msh->GetElement(8).empty())
     return false;
   CEDIDictSeg* header = dictionary->GetSegment("MSH");
   if (!header) return false;

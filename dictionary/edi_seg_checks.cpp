@@ -224,9 +224,9 @@ void PlanParts(PositionPlan& p) {
     p.parts.push_back(PartOf(*p.def, k));
     if (k > 0 && p.def->GetComponentId(k) == "3055") p.agencyComponent = k;
   }
-  p.plainValue = p.components >= 1 && p.maxRepeat >= 1 && !std::any_of(p.parts.begin() + 1, p.parts.end(), [](const PartPlan& part) {
-    return part.requirement == 'M';
-  });
+  p.plainValue = p.components >= 1 && p.maxRepeat >= 1 &&
+                 !std::any_of(p.parts.begin() + 1, p.parts.end(),
+                              [](const PartPlan& part) { return part.requirement == 'M'; });
 }
 
 // HL7 fields of varying type (type V) whose type another field of the segment names: the
@@ -248,8 +248,9 @@ int TypedByOf(const CEDIDictSeg& def, int i) {
 
 // A data type name as HL7 writes one (CWE, SN, ST): letters and digits, at most six.
 bool IsDataTypeName(std::string_view name) {
-  return !name.empty() && name.size() <= 6 &&
-         std::all_of(name.begin(), name.end(), [](char c) { return IsAsciiAlphanumeric(static_cast<unsigned char>(c)); });
+  return !name.empty() && name.size() <= 6 && std::all_of(name.begin(), name.end(), [](char c) {
+    return IsAsciiAlphanumeric(static_cast<unsigned char>(c));
+  });
 }
 
 // One syntax note that is checked: its positions 1 to 25 in order, each with
@@ -447,7 +448,8 @@ struct CheckedValue {
 // The length of a text value: in HL7 what the value holds once its escape sequences are read
 // (\R\ is the one repetition separator it stands for), elsewhere its bytes.
 int ValueLength(std::string_view text, const CEDIDelimiters& d) {
-  if (d.standard == EDIStandard::HL7 && HasHL7Escapes(text, d)) return static_cast<int>(DecodeHL7Value(text, d).size());
+  if (d.standard == EDIStandard::HL7 && HasHL7Escapes(text, d))
+    return static_cast<int>(DecodeHL7Value(text, d).size());
   return static_cast<int>(text.size());
 }
 
@@ -555,7 +557,8 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   const int type = part.type;
   // An HL7 component without lengths is checked for nothing but its date or time; HL7's null
   // value (two double quotes: the receiver clears the field) stands in any field.
-  if (standard == EDIStandard::HL7 && ((part.noLengths && type != 'D' && type != 'T') || value.text == "\"\""))
+  if (standard == EDIStandard::HL7 &&
+      ((part.noLengths && type != 'D' && type != 'T') || value.text == "\"\""))
     return true;
   ElementCheck check(seg, sink, value.element, mode, &def, value.component);
   if (mode.codeMismatches) {
@@ -575,7 +578,8 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   }
   const std::string_view text = value.text;
   // (only numbers' signs and decimal marks do not count; other values are as long as they are)
-  const int length = type == 'R' || type == 'N' ? GetValueLength(type, text, d.decimal) : ValueLength(text, d);
+  const int length =
+      type == 'R' || type == 'N' ? GetValueLength(type, text, d.decimal) : ValueLength(text, d);
   auto quoted = [&] { return std::string(text); };
   if (part.requirement == 'M' && text.empty()) {
     // A mandatory component sent empty is missing, as a mandatory element is: nothing to check.
@@ -618,7 +622,8 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
       return true;
     case 'T':
       if (!(standard == EDIStandard::HL7 ? IsValidHL7Time(text) : IsValidTime(text)))
-        return check.Finding(EDICode::kInvalidElementTime, text, EDICheckText::kInvalidTime, quoted().c_str());
+        return check.Finding(EDICode::kInvalidElementTime, text, EDICheckText::kInvalidTime,
+                             quoted().c_str());
       return true;
     default:
       return true;
@@ -1100,7 +1105,8 @@ class SegmentCheck {
   bool m_tellSink = false;   // the sink is told each element under check
   bool m_plainFast = false;  // CheckPlainValue serves plain values (not for HL7 outside context)
   bool m_quickValues = false;  // PassesAtOnce answers for values first (not when counting codes)
-  bool m_foreignAgency = false;  // the composite under check names a code list agency other than UN, or quotes a CONTRL's subject
+  bool m_foreignAgency = false;  // the composite under check names a code list agency other than UN, or
+                                 // quotes a CONTRL's subject
   bool m_valuesWritable = true;  // false while the values are read in the file's bytes (never written)
 };
 

@@ -104,6 +104,9 @@ int CEDIValidator::LoopEnd(int row) const { return m_definition->GetLoopEndRow(r
 bool CEDIValidator::IsX12() const { return m_standard == EDIStandard::X12; }
 bool CEDIValidator::IsHL7() const { return m_standard == EDIStandard::HL7; }
 bool CEDIValidator::IsTradacoms() const { return m_standard == EDIStandard::TRADACOMS; }
+// (HL7 groups are entered through later rows by their own rule; TRADACOMS messages have no
+// requirement of their own)
+bool CEDIValidator::NamesMissingLoopStarts() const { return !IsHL7() && !IsTradacoms(); }
 
 void CEDIValidator::SetTransaction(CEDITxn* txn) {
   m_txn = txn;
@@ -609,7 +612,7 @@ int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next)
   // Placed further out only where the next segment then fits: a PRI whose next line item lacks
   // its LIN stays in its line item (the PIA after it then names the missing LIN), rather than
   // leaving the line items for a group the next segment cannot follow either.
-  const int outer = LocateRow(segment, previous, nextStrict, true, true);
+  const int outer = NamesMissingLoopStarts() ? LocateRow(segment, previous, nextStrict, true, true) : -1;
   if (outer != -1 && !NextFits(outer, segment, next, nextStrict)) {
     ++m_depth;
     m_matchedLevel = savedMatched;
@@ -941,8 +944,7 @@ bool CEDIValidator::UsedInInstance(int row, int opener, const CEDISeg* previous)
 }
 
 bool CEDIValidator::RestartLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) {
-  // (HL7 groups are entered through later rows by their own rule)
-  if (IsHL7() || IsTradacoms()) return false;
+  if (!NamesMissingLoopStarts()) return false;
   const std::string_view tag = segment->GetTag();
   for (int i = m_depth - 1; i > 0; --i) {
     Level& level = At(i);

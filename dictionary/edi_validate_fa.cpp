@@ -218,7 +218,8 @@ std::string ReplyRelease(CEDIDictionaryManager* manager, const std::string& vers
   const CEDIStandardInfo* info = FindStandardInfo(EDIStandard::X12);
   std::vector<std::string> releases;
   for (const std::string& release : info ? info->GetReleases() : std::vector<std::string>{})
-    if (release.size() == 6 && std::all_of(release.begin(), release.end(), ::isdigit)) releases.push_back(release);
+    if (release.size() == 6 && std::all_of(release.begin(), release.end(), ::isdigit))
+      releases.push_back(release);
   std::sort(releases.begin(), releases.end());
   const std::string asked = version.size() == 6 ? version : std::string();
   std::string earliest;
@@ -875,7 +876,8 @@ void CEDIValidateFA::AddTA1() {
 
 // --- HL7 ---
 
-void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, const CEDISeg* where, int repeat) {
+void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, const CEDISeg* where,
+                             int repeat) {
   const Hl7ErrorCode code = finding ? Hl7ErrorOf(finding->GetCode()) : kHl7Internal;
   // Where: the segment's tag, its occurrence and the field (a finding of the message itself names
   // no segment).
@@ -947,8 +949,9 @@ void CEDIValidateFA::BuildHl7Acks() {
       const bool topMandatory = definition->GetRowRequirement(row) == 'M' && definition->GetRowLevel(row) == 0;
       // One ERR per finding as far as the version's ERR row allows (2.5 on: without limit); the
       // findings past it go into repeats of the last one's ERR-1 (before 2.5 one ERR).
-      const int count = tag == "ERR" && errors > 0 ? std::min(errors, std::max(definition->GetRowMaxUse(row), 1))
-                                                   : (topMandatory ? 1 : 0);
+      const int count = tag == "ERR" && errors > 0
+                            ? std::min(errors, std::max(definition->GetRowMaxUse(row), 1))
+                            : (topMandatory ? 1 : 0);
       for (int i = 0; i < count; ++i) ack->AddSegment(tag);
     }
     definition->Release();

@@ -194,7 +194,10 @@ bool IsValidReal(std::string_view text, char decimalMark) {
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(at);
-  const std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+  const std::size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 1;
   if (n == 1 || at + n > text.size()) return 1;
   for (std::size_t k = at + 1; k < at + n; ++k)
     if ((byte(k) & 0xC0) != 0x80) return 1;
@@ -207,7 +210,8 @@ std::pair<std::string, unsigned> QuotedCharacter(std::string_view text, std::siz
   const unsigned char lead = static_cast<unsigned char>(text[at]);
   if (n > 1) {
     unsigned value = lead & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
-    for (std::size_t k = at + 1; k < at + n; ++k) value = (value << 6) | (static_cast<unsigned char>(text[k]) & 0x3Fu);
+    for (std::size_t k = at + 1; k < at + n; ++k)
+      value = (value << 6) | (static_cast<unsigned char>(text[k]) & 0x3Fu);
     return {std::string(text.substr(at, n)), value};
   }
   if (lead < 0x80) return {std::string(1, static_cast<char>(lead)), lead};

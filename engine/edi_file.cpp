@@ -176,7 +176,7 @@ EDIParseResult CEDIFile::ParseFile(const std::string& path) {
 void CEDIFile::AddScanLineMessage() {
   if (HasPrintableCharacter(m_scanLine)) {
     std::string text = EDIText::kNonEdiData;
-    text.replace(text.find("%s"), 2, QuotedValue(m_scanLine));  // (the log stays valid UTF-8)
+    text.replace(text.find("%s"), 2, m_scanLine);
     m_messages.AddError(std::make_unique<CEDIParseMessage>(EDICode::kParse, std::move(text), ToPosition(m_scanLineStart)));
   }
   m_scanLine.clear();
@@ -307,7 +307,8 @@ void CEDIFile::KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMai
 // the envelopes whose header carries one) gets the message its acknowledgement rejects it with.
 void CEDIFile::NoteRepeatedControl(CEDIEnv& env, EDIControlSet& controls) {
   const int standard = env.GetStandard();
-  if (standard != EDIStandard::X12 && standard != EDIStandard::EDIFACT && standard != EDIStandard::TRADACOMS) return;
+  if (standard != EDIStandard::X12 && standard != EDIStandard::EDIFACT && standard != EDIStandard::TRADACOMS)
+    return;
   const std::string& control = env.GetProperty(EDIKey::kControl);
   if (control.empty()) return;
   if (controls.Contains(control)) {

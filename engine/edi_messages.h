@@ -166,7 +166,6 @@ inline constexpr char kEnvCountWrong[] = "The contained object count in intercha
 inline constexpr char kEnvControlWrong[] = "The interchange's control numbers do not match. %s vs %s (trailer)";
 inline constexpr char kEnvControlRepeated[] = "The interchange control number %s is used before in its file.";
 
-
 // GEIS and private-file envelopes.
 inline constexpr char kGeisIncomplete[] = "The GEIS object is incomplete; missing the GEE segment";
 inline constexpr char kPrivateIncomplete[] =

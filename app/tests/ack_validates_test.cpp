@@ -106,8 +106,9 @@ TEST_F(AckValidates, EveryAcknowledgementOfTheSamplesValidatesClean) {
       ++earned;
     }
   }
-  std::printf("samples %d, acknowledgements written %d (clean %d, with earned findings %d), none written %d\n",
-              samplesSeen, written, clean, earned, notWritten);
+  std::printf(
+      "samples %d, acknowledgements written %d (clean %d, with earned findings %d), none written %d\n",
+      samplesSeen, written, clean, earned, notWritten);
   EXPECT_GT(written, 60);
 }
 

@@ -80,12 +80,15 @@ class ValidateFindings : public RegistrySandbox {
 
 // An ADT of version `version` whose EVN-2 and PID-7 are the values given.
 std::string Admission(const std::string& version, const std::string& evn2, const std::string& pid7) {
-  const bool structure = version != "2.1" && version != "2.2" && version != "2.3" && version != "2.3.1" && version != "2.4";
-  return "MSH|^~\\&|SND|SF|RCV|RF|20230101120000||ADT^A01" + std::string(structure ? "^ADT_A01" : "") + "|MSG1|P|" +
-         version + "\rEVN|A01|" + evn2 + "\rPID|1||12345^^^H^MR||DOE^JOHN||" + pid7 + "|M\rPV1|1|I\r";
+  const bool structure =
+      version != "2.1" && version != "2.2" && version != "2.3" && version != "2.3.1" && version != "2.4";
+  return "MSH|^~\\&|SND|SF|RCV|RF|20230101120000||ADT^A01" + std::string(structure ? "^ADT_A01" : "") +
+         "|MSG1|P|" + version + "\rEVN|A01|" + evn2 + "\rPID|1||12345^^^H^MR||DOE^JOHN||" + pid7 +
+         "|M\rPV1|1|I\r";
 }
 
-const char* const kHl7Versions[] = {"2.1", "2.2", "2.3", "2.3.1", "2.4", "2.5", "2.5.1", "2.6", "2.7", "2.7.1"};
+const char* const kHl7Versions[] = {"2.1", "2.2",   "2.3", "2.3.1", "2.4",
+                                    "2.5", "2.5.1", "2.6", "2.7",   "2.7.1"};
 
 // The dates and times of every HL7 version reach the date and time checks, whatever type the
 // version gives them (TS, DTM, DT): a month 13, letters and an "XX" day are found, once each.
@@ -108,9 +111,9 @@ TEST_F(ValidateFindings, HL7DatesAreCheckedInEveryVersion) {
 // An ORU of `version` with one observation of value type `type` and value `value`.
 std::string Observation(const std::string& version, const std::string& type, const std::string& value) {
   const bool structure = version != "2.3" && version != "2.3.1" && version != "2.4";
-  return "MSH|^~\\&|SND|SF|RCV|RF|20230101120000||ORU^R01" + std::string(structure ? "^ORU_R01" : "") + "|MSG1|P|" +
-         version + "\rPID|1||12345^^^H^MR||DOE^JOHN\rOBR|1||LAB1|5778-6^Color^LN\rOBX|1|" + type +
-         "|5778-6^Observation^LN||" + value + "||||||F\r";
+  return "MSH|^~\\&|SND|SF|RCV|RF|20230101120000||ORU^R01" + std::string(structure ? "^ORU_R01" : "") +
+         "|MSG1|P|" + version + "\rPID|1||12345^^^H^MR||DOE^JOHN\rOBR|1||LAB1|5778-6^Color^LN\rOBX|1|" +
+         type + "|5778-6^Observation^LN||" + value + "||||||F\r";
 }
 
 // OBX-5 is of the type OBX-2 names: a coded, structured or date value is checked as that type,
@@ -150,14 +153,16 @@ TEST_F(ValidateFindings, ObservationValueIsCheckedAsTheTypeItsValueTypeNames) {
 // HL7 lengths count what a value holds once its escape sequences are read: "\R\" is the one
 // repetition separator it stands for.
 TEST_F(ValidateFindings, HL7LengthsCountEscapesAsTheCharactersTheyStandFor) {
-  const std::string message = "MSH|^~\\&|SND|SF|RCV|RF|20230101120000||ADT^A01^ADT_A01|MSG1|P|2.5\rEVN|A01|20230101120000\r"
-                              "PID|1||12345^^^H^MR||DOE^JOHN||20090120|M\rPV1|1|I\r";
+  const std::string message =
+      "MSH|^~\\&|SND|SF|RCV|RF|20230101120000||ADT^A01^ADT_A01|MSG1|P|2.5\rEVN|A01|20230101120000\r"
+      "PID|1||12345^^^H^MR||DOE^JOHN||20090120|M\rPV1|1|I\r";
   const Outcome fits = Validate("al1.hl7", message + "AL1|1|DA|1605^Penicillin^L|SV|HIVES \\R\\ ITCHING\r");
   EXPECT_EQ(fits.exit, 0) << fits.log;
   EXPECT_EQ(fits.log, "");
   const Outcome over = Validate("al1.hl7", message + "AL1|1|DA|1605^Penicillin^L|SV|HIVES \\R\\ ITCHING!\r");
   EXPECT_EQ(FindingLines(over.log).size(), 1u) << over.log;
-  EXPECT_EQ(CountOf(over.log, "'element too long 'HIVES \\R\\ ITCHING!' - actually:16, standard:15'"), 1u) << over.log;
+  EXPECT_EQ(CountOf(over.log, "'element too long 'HIVES \\R\\ ITCHING!' - actually:16, standard:15'"), 1u)
+      << over.log;
 }
 
 // An ORDERS D96A whose line items hold LIN, PIA, IMD, QTY, MOA and PRI, as real orders do.
@@ -172,14 +177,15 @@ std::string Orders(bool secondLin) {
       body += "LIN+" + std::to_string(n) + "++" + items[n - 1] + ":EN'\n";
       ++segments;
     }
-    body += "PIA+1+ABC12" + std::to_string(n) + ":SA'\nIMD+F++:::ITEM " + std::to_string(n) + "'\nQTY+21:" +
-            std::to_string(n * 5) + "'\nMOA+203:" + std::to_string(n * 50) + "'\nPRI+AAA:10'\n";
+    body += "PIA+1+ABC12" + std::to_string(n) + ":SA'\nIMD+F++:::ITEM " + std::to_string(n) +
+            "'\nQTY+21:" + std::to_string(n * 5) + "'\nMOA+203:" + std::to_string(n * 50) +
+            "'\nPRI+AAA:10'\n";
     segments += 5;
   }
   body += "UNS+S'\nCNT+2:3'\n";
   segments += 2;
-  return "UNB+UNOA:2+5412345000013:14+4012345500004:14+200101:1200+1'\n" + body + "UNT+" + std::to_string(segments) +
-         "+1'\nUNZ+1+1'\n";
+  return "UNB+UNOA:2+5412345000013:14+4012345500004:14+200101:1200+1'\n" + body + "UNT+" +
+         std::to_string(segments) + "+1'\nUNZ+1+1'\n";
 }
 
 // A line item whose trigger (LIN) is missing, not the first: the missing LIN is named once, and
@@ -203,7 +209,8 @@ TEST_F(ValidateFindings, AnEmptyMessageTypeNamesMsh9) {
 }
 
 const char kEligibility[] =
-    "ISA*00*          *00*          *ZZ*SUBMITTERID    *ZZ*RECEIVERID     *230101*1200*^*00501*000000101*0*P*:~\n"
+    "ISA*00*          *00*          *ZZ*SUBMITTERID    *ZZ*RECEIVERID     "
+    "*230101*1200*^*00501*000000101*0*P*:~\n"
     "GS*HS*SUBMITTERID*RECEIVERID*20230101*1200*101*X*005010X279A1~\n"
     "ST*270*0001*005010X279A1~\nBHT*0022*13*10001234*20230101*1200~\nHL*1**20*1~\n"
     "NM1*PR*2*PAYER NAME*****PI*12345~\nHL*2*1*21*1~\nNM1*1P*2*PROVIDER NAME*****XX*1234567893~\n"
@@ -218,8 +225,9 @@ TEST_F(ValidateFindings, AGuideCheckedAgainstItsReleaseIsAWarning) {
   EXPECT_EQ(Tarnix({path, "/VALIDATE", "/LOG:" + dir_ + "/270.log"}), 0) << ReadAll(dir_ + "/270.log");
   const Outcome verbose = Validate("270.edi", kEligibility);
   EXPECT_EQ(FindingLines(verbose.log),
-            std::vector<std::string>{"Group Error/Warning - 000000101/101 - 'The version ANSI X12 '005010X279A1' is "
-                                     "unsupported by this application: checked against '5010' instead.'"});
+            std::vector<std::string>{
+                "Group Error/Warning - 000000101/101 - 'The version ANSI X12 '005010X279A1' is "
+                "unsupported by this application: checked against '5010' instead.'"});
   const std::string ack = dir_ + "/270.ack";
   ASSERT_EQ(Tarnix({path, "/FA:" + ack, "/LOG:" + dir_ + "/270.log"}), 0) << ReadAll(dir_ + "/270.log");
   const std::string reply = ReadAll(ack);
@@ -230,12 +238,14 @@ TEST_F(ValidateFindings, AGuideCheckedAgainstItsReleaseIsAWarning) {
 // interchange (X12 and EDIFACT), as a repeated transaction number is of its transaction.
 TEST_F(ValidateFindings, ARepeatedInterchangeNumberIsAFinding) {
   std::string second = kEligibility;
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"*101*X*", "*102*X*"}, {"GE*1*101", "GE*1*102"}})
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"*101*X*", "*102*X*"}, {"GE*1*101", "GE*1*102"}})
     second.replace(second.find(from), from.size(), to);
   const Outcome x12 = Validate("twice.edi", std::string(kEligibility) + second);
   EXPECT_NE(x12.exit, 0);
-  EXPECT_EQ(CountOf(x12.log, "Envelope Error/Warning - 000000101 - 'The interchange control number 000000101 is used "
-                             "before in its file.'"),
+  EXPECT_EQ(CountOf(x12.log,
+                    "Envelope Error/Warning - 000000101 - 'The interchange control number 000000101 is used "
+                    "before in its file.'"),
             1u)
       << x12.log;
   // Numbers that differ are no finding.
@@ -247,7 +257,8 @@ TEST_F(ValidateFindings, ARepeatedInterchangeNumberIsAFinding) {
   const std::string orders = Orders(true);
   const Outcome edifact = Validate("twice.edifact", orders + orders);
   EXPECT_EQ(FindingLines(edifact.log).size(), 1u) << edifact.log;
-  EXPECT_EQ(CountOf(edifact.log, "'The interchange control number 1 is used before in its file.'"), 1u) << edifact.log;
+  EXPECT_EQ(CountOf(edifact.log, "'The interchange control number 1 is used before in its file.'"), 1u)
+      << edifact.log;
 }
 
 // Bytes that are no UTF-8 in a damaged segment (a lone 0x80, 0xFC) are quoted as \xNN: the log
