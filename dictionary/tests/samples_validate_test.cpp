@@ -163,13 +163,14 @@ const std::vector<Expected> kExpected = {
     // HL7 2.2 messages damaged by a fuzzer: the findings follow the damage (spliced segments,
     // cut fields).
     {"bad/nhapi__id_000087,sig_02,src_000967+001832,op_splice,rep_2", 11, "fuzzer damage (MSH-7 '0')"},
-    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", 17, "fuzzer damage"},
-    {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", 9, "fuzzer damage"},
-    {"bad/nhapi__id_000146,sig_02,src_000682+002159,op_splice,rep_4", 7,
-     "fuzzer damage: an unknown segment and four MSH findings; nothing but the MSH is left of the "
+    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", 18, "fuzzer damage (MSH-7 '0')"},
+    {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", 10, "fuzzer damage (MSH-7 '0')"},
+    {"bad/nhapi__id_000146,sig_02,src_000682+002159,op_splice,rep_4", 8,
+     "fuzzer damage: an unknown segment and five MSH findings (MSH-7 '0' among them); nothing but the MSH is left of the "
      "ADT^A60, so its mandatory EVN and PID are missing at the message end"},
-    {"bad/nhapi__id_000172,sig_02,src_001146+002011,op_splice,rep_16", 7,
-     "fuzzer damage: an unknown segment, an ORC outside ADT^A20 and three MSH findings; the "
+    {"bad/nhapi__id_000172,sig_02,src_001146+002011,op_splice,rep_16", 8,
+     "fuzzer damage: an unknown segment, an ORC outside ADT^A20 and four MSH findings (MSH-7 '0' "
+     "among them); the "
      "message's mandatory EVN and NPU are missing at its end"},
     {"bad/nhapi__id_000176,sig_02,src_002656+002699,op_splice,rep_32", 10, "fuzzer damage"},
     {"bad/nhapi__id_000205,sig_02,src_001449,op_havoc,rep_2", 0,
