@@ -941,7 +941,8 @@ void CEDIValidateFA::BuildHl7Acks() {
                                            "Application can not find a dictionary acknowledgment mapping.");
       continue;
     }
-    auto ack = std::make_unique<CEDITxn>(name, group->GetDictionary(), &m_replyEnv->Delimiters());
+    // (of the message's own version: its ERR is laid out as that version lays it out)
+    auto ack = std::make_unique<CEDITxn>(name, dictionary, &m_replyEnv->Delimiters());
     ack->SetProperty(EDIKey::kAcknowledgement, EDIKey::kTrue);
     const int errors = message->GetErrorCount();
     for (int row = 0; row < definition->GetRowCount(); ++row) {

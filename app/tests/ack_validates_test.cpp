@@ -9,15 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include "app/tests/registry_sandbox.h"
-#include "app/veltra_app.h"
-#include "common/quiet.h"
-#include "common/scoped_override.h"
+#include "app/tests/shipped_batch_sandbox.h"
 #include "engine/tests/samples_util.h"
-#include "tarnix_build_dirs.h"
 
 namespace {
 
@@ -47,33 +44,7 @@ const Earned* FindEarned(const std::string& file) {
   return nullptr;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class AckValidates : public RegistrySandbox {
- protected:
-  void SetUp() override {
-    RegistrySandbox::SetUp();
-    Set(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", TARNIX_SHIPPED_DICTIONARY_DIR);
-    data_.emplace("XDG_DATA_HOME", dir_ + "/data");
-    state_.emplace("XDG_STATE_HOME", dir_ + "/state");
-  }
-  // Runs tarnix with the words as a batch job in this process; its exit code.
-  static int Tarnix(std::vector<std::string> words) {
-    words.insert(words.begin(), "tarnix");
-    std::vector<const char*> argv;
-    for (const auto& w : words) argv.push_back(w.c_str());
-    tarn::CVeltraApp app;
-    EXPECT_EQ(app.StartCore(static_cast<int>(argv.size()), argv.data()), tarn::RunKind::Batch);
-    return app.RunBatch();
-  }
-
-  tarn::ScopedOverride quiet_{tarn::GetQuietFlag, tarn::SetQuietFlag, 0};
-  std::optional<tarn::test::ScopedEnv> data_;
-  std::optional<tarn::test::ScopedEnv> state_;
-};
+class AckValidates : public ShippedBatchSandbox {};
 
 TEST_F(AckValidates, EveryAcknowledgementOfTheSamplesValidatesClean) {
   const std::filesystem::path dir = samples::Dir();
@@ -110,6 +81,37 @@ TEST_F(AckValidates, EveryAcknowledgementOfTheSamplesValidatesClean) {
       "samples %d, acknowledgements written %d (clean %d, with earned findings %d), none written %d\n",
       samplesSeen, written, clean, earned, notWritten);
   EXPECT_GT(written, 60);
+}
+
+// The acknowledgements of the issue's shapes, as written: the CONTRL of an INVOIC quotes the
+// partner's qualifiers as sent and is a UN message whatever the group's agency; the 997 of a
+// 002040 group names the earliest release the program has; an HL7 2.4 ACK with several findings
+// carries one ERR whose ERR-1 repeats; a TRADACOMS STX has its time with seconds.
+TEST_F(AckValidates, TheAcknowledgementsOfTheIssuesShapes) {
+  const std::filesystem::path dir = samples::Dir();
+  struct Case {
+    const char* file;
+    const char* pattern;  // what the acknowledgement holds
+  };
+  const Case cases[] = {
+      {"edifact/edifabric__Edifact_INVOIC_D00A_Group.txt",
+       "UNH\\+\\d+\\+CONTRL:2:2:UN'UCI\\+131\\+102096559TEST:16:ZZUK\\+PARTNERID:01:ZZUK\\+7'"},
+      {"x12/edifabric__X12_810_00204_MultipleGroups.txt", "GS\\*FA\\*[^~]*\\*X\\*003040~ST\\*997\\*"},
+      {"odd/hapi__messages.txt",
+       "\\|2\\.4\\sMSA\\|AE\\|[^\\r\\n]*\\sERR\\|GT1\\^1\\^1\\^101&Required field missing&HL70357~"
+       "\\^\\^\\^100&Segment sequence error&HL70357[^\\r\\n]*\\sMSH"},
+      {"tradacoms/edinet__tradacoms.order9.edi", "^STX=ANA:1\\+[^+]*\\+[^+]*\\+\\d{6}:\\d{6}\\+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string ack = dir_ + "/shape.ack";
+    ASSERT_EQ(Tarnix({(dir / c.file).string(), "/FA:" + ack, "/LOG:" + dir_ + "/shape.log"}), 0);
+    const std::string reply = ReadAll(ack);
+    EXPECT_TRUE(std::regex_search(reply, std::regex(c.pattern))) << reply;
+    EXPECT_EQ(reply.find("002040"), std::string::npos);
+    EXPECT_EQ(Tarnix({ack, "/VALIDATE", "/LOG:" + dir_ + "/shape.log"}), 0) << ReadAll(dir_ + "/shape.log");
+    std::filesystem::remove(ack);
+  }
 }
 
 }  // namespace

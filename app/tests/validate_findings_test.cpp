@@ -12,18 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/tests/registry_sandbox.h"
-#include "app/veltra_app.h"
-#include "common/quiet.h"
-#include "common/scoped_override.h"
-#include "tarnix_build_dirs.h"
+#include "app/tests/shipped_batch_sandbox.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -42,23 +33,8 @@ std::vector<std::string> FindingLines(const std::string& log) {
   return lines;
 }
 
-class ValidateFindings : public RegistrySandbox {
+class ValidateFindings : public ShippedBatchSandbox {
  protected:
-  void SetUp() override {
-    RegistrySandbox::SetUp();
-    Set(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", TARNIX_SHIPPED_DICTIONARY_DIR);
-    data_.emplace("XDG_DATA_HOME", dir_ + "/data");
-    state_.emplace("XDG_STATE_HOME", dir_ + "/state");
-  }
-  // Runs tarnix with the words as a batch job in this process; its exit code.
-  static int Tarnix(std::vector<std::string> words) {
-    words.insert(words.begin(), "tarnix");
-    std::vector<const char*> argv;
-    for (const auto& w : words) argv.push_back(w.c_str());
-    tarn::CVeltraApp app;
-    EXPECT_EQ(app.StartCore(static_cast<int>(argv.size()), argv.data()), tarn::RunKind::Batch);
-    return app.RunBatch();
-  }
   struct Outcome {
     int exit;
     std::string log;
@@ -72,10 +48,6 @@ class ValidateFindings : public RegistrySandbox {
     const int exit = Tarnix({path, "/VALIDATE", "/VERBOSE:" + log});
     return {exit, ReadAll(log)};
   }
-
-  tarn::ScopedOverride quiet_{tarn::GetQuietFlag, tarn::SetQuietFlag, 0};
-  std::optional<tarn::test::ScopedEnv> data_;
-  std::optional<tarn::test::ScopedEnv> state_;
 };
 
 // An ADT of version `version` whose EVN-2 and PID-7 are the values given.
