@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/shipped_batch_sandbox.h"
+#include "app/tests/batch_sandbox.h"
 #include "engine/tests/samples_util.h"
 
 namespace {
@@ -44,7 +44,7 @@ const Earned* FindEarned(const std::string& file) {
   return nullptr;
 }
 
-class AckValidates : public ShippedBatchSandbox {};
+class AckValidates : public BatchSandbox {};
 
 TEST_F(AckValidates, EveryAcknowledgementOfTheSamplesValidatesClean) {
   const std::filesystem::path dir = samples::Dir();

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/tests/shipped_batch_sandbox.h"
+#include "app/tests/batch_sandbox.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::vector<std::string> FindingLines(const std::string& log) {
   return lines;
 }
 
-class ValidateFindings : public ShippedBatchSandbox {
+class ValidateFindings : public BatchSandbox {
  protected:
   struct Outcome {
     int exit;
