@@ -148,12 +148,37 @@ int BindSegment(CEDISeg& segment) {
 
 namespace {
 
+// An HL7 message whose header leaves MSH-9 empty names no message at all: its header is checked
+// against the dictionary's MSH, which names the missing field (and whatever else it finds), on
+// the segment and to the sink when there is one. False when the message is no such message.
+bool CheckHeaderWithoutMessageType(CEDITxn& txn, CEDIValidateContext* sink) {
+  CEDISeg* msh = txn.GetFirstSegment();
+  CEDIDictionary* dictionary = txn.GetDictionary();
+  if (txn.GetStandard() != EDIStandard::HL7 || !msh || !dictionary ||
+      std::string_view(msh->GetTag()) != "MSH" || !msh->GetElement(8).empty())
+    return false;
+  CEDIDictSeg* header = dictionary->GetSegment("MSH");
+  if (!header) return false;
+  msh->SetDefinition(header);
+  if (sink) {
+    sink->segmentPosition = 1;
+    sink->currentSegment = msh;
+  }
+  ValidateSegment(*msh, sink, false);
+  if (sink) sink->currentSegment = nullptr;
+  return true;
+}
+
 // BindTransactionDefinitions with the definitions known from the transactions bound before.
 int BindDefinitions(CEDITxn& txn, int checkRepeats, SegmentDefinitions& definitions) {
   CEDIDictionary* dictionary = txn.GetDictionary();
   if (!dictionary) return 0;
   txn.SetDefinition(dictionary->GetTransaction(txn.GetProperty(EDIKey::kTxn)));
-  if (!DefinitionOf(txn)) return 0;
+  if (!DefinitionOf(txn)) {
+    // (a message without a type is found out by its header, as its acknowledgement names it)
+    if (checkRepeats != CEDIGrp::kDefinitionsOnly) CheckHeaderWithoutMessageType(txn, nullptr);
+    return 0;
+  }
   bool all = true;
   definitions.Start(txn);
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
@@ -189,29 +214,6 @@ int BindTransaction(CEDIDictionaryManager* manager, CEDITxn& txn, int checkRepea
   return BindWithDefinitions(manager, txn, checkRepeats, definitions);
 }
 
-namespace {
-
-// An HL7 message whose header leaves MSH-9 empty names no message at all: its header is checked
-// against the dictionary's MSH, which names the missing field (and whatever else it finds).
-// False when the message is no such message.
-bool CheckHeaderWithoutMessageType(CEDITxn& txn, CEDIValidateContext& sink) {
-  CEDISeg* msh = txn.GetFirstSegment();
-  CEDIDictionary* dictionary = txn.GetDictionary();
-  if (txn.GetStandard() != EDIStandard::HL7 || !msh || !dictionary || std::string_view(msh->GetTag()) != "MSH" ||
-      !msh->GetElement(8).empty())
-    return false;
-  CEDIDictSeg* header = dictionary->GetSegment("MSH");
-  if (!header) return false;
-  msh->SetDefinition(header);
-  sink.segmentPosition = 1;
-  sink.currentSegment = msh;
-  ValidateSegment(*msh, &sink, false);
-  sink.currentSegment = nullptr;
-  return true;
-}
-
-}  // namespace
-
 int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats) {
   bool findings = false;
   CEDIDictTxn* definition = DefinitionOf(txn);
@@ -219,7 +221,7 @@ int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats)
     sink->Begin('T');
     sink->currentTransaction = &txn;
     if (!definition) {
-      if (!CheckHeaderWithoutMessageType(txn, *sink)) sink->Report('T', 206, txn.GetProperty(EDIKey::kTxn));
+      if (!CheckHeaderWithoutMessageType(txn, sink)) sink->Report('T', 206, txn.GetProperty(EDIKey::kTxn));
       sink->End('T');
       sink->currentTransaction = nullptr;
       return 0;

@@ -8,6 +8,8 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <map>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -25,6 +27,7 @@
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_datatypes.h"
 #include "engine/edi_delimiters.h"
+#include "engine/edi_hl7_escapes.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_shared_findings.h"
 #include "engine/edi_standard.h"
@@ -147,7 +150,7 @@ struct PartPlan {
   // more than longAbove too long (only when both lengths bound it and are under 1000).
   int shortBelow = 0;
   int longAbove = INT_MAX;
-  bool noLengths = false;  // neither length given (HL7 checks nothing of such a component)
+  bool noLengths = false;  // neither length given (HL7 checks only the date or time of such a component)
   bool packaging = false;  // element 103: X12 looks its codes up in the packaging table
   // The component's code list (null: none), read from the element on first use.
   const EDICodeSet* Codes(const CEDIDictElem& def, int k) const {
@@ -195,7 +198,60 @@ struct PositionPlan {
   bool plainValue = false;
   // EDIFACT: the component naming the agency of the composite's code list (3055); -1 when none.
   int agencyComponent = -1;
+  // HL7: the position naming the data type of this one's values (OBX-2 for OBX-5); -1 when none.
+  int typedBy = -1;
+  // The position quotes the interchange, group or message a CONTRL answers: its codes are the
+  // subject's, checked as text (the subject's own checks judge them).
+  bool quotesSubject = false;
 };
+
+// The positions of a CONTRL's segments that quote its subject as received: the interchange's
+// sender and recipient (UCI02, UCI03), the group's (UCF02, UCF03), the message identifier (UCM02).
+bool QuotesSubject(const CEDIDictSeg& def, int i) {
+  const CEDIDictionary* dictionary = def.GetDictionary();
+  if (!dictionary || dictionary->IsHL7()) return false;
+  const std::string_view tag = def.GetId();
+  return ((tag == "UCI" || tag == "UCF") && (i == 1 || i == 2)) || (tag == "UCM" && i == 1);
+}
+
+// What the checks read of an element definition at one position (its definition set).
+void PlanParts(PositionPlan& p) {
+  p.components = p.def->GetComponentCount();
+  p.checkParts = p.def->GetDataType(0) != 'V';
+  p.binary = p.components == 1 && p.def->GetDataType(0) == 'B';
+  p.sinkId = SinkElementId(*p.def);
+  for (int k = 0; k < p.components; ++k) {
+    p.parts.push_back(PartOf(*p.def, k));
+    if (k > 0 && p.def->GetComponentId(k) == "3055") p.agencyComponent = k;
+  }
+  p.plainValue = p.components >= 1 && p.maxRepeat >= 1 &&
+                 !std::any_of(p.parts.begin() + 1, p.parts.end(),
+                              [](const PartPlan& part) { return part.requirement == 'M'; });
+}
+
+// HL7 fields of varying type (type V) whose type another field of the segment names: the
+// observation value (OBX-5) is of the type its value type (OBX-2) names.
+struct TypedField {
+  const char* tag;
+  int position;  // the varying field's index (OBX-5: 4)
+  int typedBy;   // the index of the field naming its type (OBX-2: 1)
+};
+constexpr TypedField kTypedFields[] = {{"OBX", 4, 1}};
+
+int TypedByOf(const CEDIDictSeg& def, int i) {
+  const CEDIDictionary* dictionary = def.GetDictionary();
+  if (!dictionary || !dictionary->IsHL7()) return -1;
+  for (const TypedField& f : kTypedFields)
+    if (f.position == i && def.GetId() == std::string_view(f.tag)) return f.typedBy;
+  return -1;
+}
+
+// A data type name as HL7 writes one (CWE, SN, ST): letters and digits, at most six.
+bool IsDataTypeName(std::string_view name) {
+  return !name.empty() && name.size() <= 6 && std::all_of(name.begin(), name.end(), [](char c) {
+    return IsAsciiAlphanumeric(static_cast<unsigned char>(c));
+  });
+}
 
 // One syntax note that is checked: its positions 1 to 25 in order, each with
 // whether it is the note's first written position.
@@ -263,25 +319,38 @@ class SegmentPlan : public CEDIDictDerived {
       if (p.requirement == 'M') lastMandatory = i;
       if (!p.def) continue;
       lastDefined = i;
-      p.components = p.def->GetComponentCount();
-      p.checkParts = p.def->GetDataType(0) != 'V';
-      p.binary = p.components == 1 && p.def->GetDataType(0) == 'B';
-      p.sinkId = SinkElementId(*p.def);
-      for (int k = 0; k < p.components; ++k) {
-        p.parts.push_back(PartOf(*p.def, k));
-        if (k > 0 && p.def->GetComponentId(k) == "3055") p.agencyComponent = k;
-      }
-      p.plainValue = p.components >= 1 && p.maxRepeat >= 1 && !std::any_of(p.parts.begin() + 1, p.parts.end(), [](const PartPlan& part) {
-        return part.requirement == 'M';
-      });
+      PlanParts(p);
+      if (p.def->GetDataType(0) == 'V') p.typedBy = TypedByOf(def, i);
+      p.quotesSubject = QuotesSubject(def, i);
     }
     notes = ParseNotes(def.GetSyntaxNotes());
+  }
+
+  // The plan of varying position `at` for values of data type `type`; null when the dictionary
+  // does not know the type (its values are then not checked). Made once per type.
+  const PositionPlan* TypedAs(const PositionPlan& at, std::string_view type) const {
+    if (!IsDataTypeName(type) || !at.def || !at.def->GetDictionary()) return nullptr;
+    const auto known = typed.find(type);
+    if (known != typed.end()) return known->second.get();
+    std::unique_ptr<PositionPlan>& made = typed[std::string(type)];
+    CEDIDictElem* def = at.def->GetDictionary()->GetElementSet(type);
+    def->Release();  // (the dictionary keeps it as long as the plan can read it)
+    if (def->GetComponentCount() == 0) return nullptr;
+    made = std::make_unique<PositionPlan>();
+    made->def = def;
+    made->requirement = at.requirement;
+    made->maxRepeat = at.maxRepeat;
+    PlanParts(*made);
+    made->sinkId = at.sinkId;  // the position is told by its own identifier
+    return made.get();
   }
 
   const char* tag;
   int positions;
   std::vector<PositionPlan> at;
   std::vector<NotePlan> notes;
+  // Plans of varying positions by the data type named (null: a type the dictionary lacks).
+  mutable std::map<std::string, std::unique_ptr<PositionPlan>, std::less<>> typed;
   int lastDefined = -1;    // the last position with an element definition
   int lastMandatory = -1;  // the last mandatory position
   // Every note names each of its positions once: with the masks (not a custom dictionary's
@@ -376,6 +445,14 @@ struct CheckedValue {
   int component;
 };
 
+// The length of a text value: in HL7 what the value holds once its escape sequences are read
+// (\R\ is the one repetition separator it stands for), elsewhere its bytes.
+int ValueLength(std::string_view text, const CEDIDelimiters& d) {
+  if (d.standard == EDIStandard::HL7 && HasHL7Escapes(text, d))
+    return static_cast<int>(DecodeHL7Value(text, d).size());
+  return static_cast<int>(text.size());
+}
+
 bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictElem& def, const PartPlan& part,
                       const CheckSettings& settings, CEDIValidateContext* sink, CheckMode mode);
 
@@ -386,46 +463,6 @@ constexpr int kCodeMatchWeight = 1000;
 }  // namespace
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence of two to four bytes at `at`; 1 when there is none.
-// (A file written in UTF-8 holds each letter outside ASCII as one such sequence.)
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(at);
-  const std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
-  if (n == 1 || at + n > text.size()) return 1;
-  for (std::size_t k = at + 1; k < at + n; ++k)
-    if ((byte(k) & 0xC0) != 0x80) return 1;
-  return n;
-}
-
-// The character at `at` as a finding quotes it, and its value: a well-formed UTF-8 sequence whole
-// (its code point), any other byte from 0x80 on as \xNN (the byte), so a log holds valid UTF-8.
-std::pair<std::string, unsigned> QuotedCharacter(std::string_view text, std::size_t at) {
-  static const char kHex[] = "0123456789abcdef";
-  const std::size_t n = Utf8SequenceAt(text, at);
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  if (n > 1) {
-    unsigned value = lead & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
-    for (std::size_t k = at + 1; k < at + n; ++k) value = (value << 6) | (static_cast<unsigned char>(text[k]) & 0x3Fu);
-    return {std::string(text.substr(at, n)), value};
-  }
-  if (lead < 0x80) return {std::string(1, static_cast<char>(lead)), lead};
-  return {std::string("\\x") + kHex[lead >> 4] + kHex[lead & 0xF], lead};
-}
-
-// The value as a finding quotes it: well-formed UTF-8 sequences kept, every other byte from 0x80
-// on as \xNN.
-std::string QuotedValue(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t n = Utf8SequenceAt(text, at);
-    out += n > 1 ? std::string(text.substr(at, n)) : QuotedCharacter(text, at).first;
-    at += n;
-  }
-  return out;
-}
 
 // Whether the HL7 message of `seg` declares a Unicode character set in MSH-18 (UNICODE,
 // UNICODE UTF-8, ...): its values may then hold any letter, written as UTF-8.
@@ -518,7 +555,11 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   const CEDIDelimiters& d = settings.d;
   const int standard = d.standard;
   const int type = part.type;
-  if (part.noLengths && standard == EDIStandard::HL7) return true;
+  // An HL7 component without lengths is checked for nothing but its date or time; HL7's null
+  // value (two double quotes: the receiver clears the field) stands in any field.
+  if (standard == EDIStandard::HL7 &&
+      ((part.noLengths && type != 'D' && type != 'T') || value.text == "\"\""))
+    return true;
   ElementCheck check(seg, sink, value.element, mode, &def, value.component);
   if (mode.codeMismatches) {
     const std::string_view text = value.text;
@@ -537,7 +578,8 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   }
   const std::string_view text = value.text;
   // (only numbers' signs and decimal marks do not count; other values are as long as they are)
-  const int length = type == 'R' || type == 'N' ? GetValueLength(type, text, d.decimal) : static_cast<int>(text.size());
+  const int length =
+      type == 'R' || type == 'N' ? GetValueLength(type, text, d.decimal) : ValueLength(text, d);
   auto quoted = [&] { return std::string(text); };
   if (part.requirement == 'M' && text.empty()) {
     // A mandatory component sent empty is missing, as a mandatory element is: nothing to check.
@@ -579,7 +621,9 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
       if (!IsValidReal(text, d.decimal)) return check.Finding(EDICode::kInvalidCharacter, text, EDICheckText::kInvalidReal, quoted().c_str());
       return true;
     case 'T':
-      if (!IsValidTime(text)) return check.Finding(EDICode::kInvalidElementTime, text, EDICheckText::kInvalidTime, quoted().c_str());
+      if (!(standard == EDIStandard::HL7 ? IsValidHL7Time(text) : IsValidTime(text)))
+        return check.Finding(EDICode::kInvalidElementTime, text, EDICheckText::kInvalidTime,
+                             quoted().c_str());
       return true;
     default:
       return true;
@@ -969,10 +1013,18 @@ class SegmentCheck {
   }
   // Position i; `plain`: the element holds no repeat, component or sub-component separator.
   void CheckPosition(int i, std::string_view element, bool exists, bool plain);
+  // The plan position i is checked by: its own, or for a field of varying type the plan of the
+  // type another field names (null: the type is not named or not known, and nothing is checked).
+  const PositionPlan* PlanAt(int i) const {
+    const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
+    if (at.typedBy < 0) [[likely]]
+      return &at;
+    return m_plan->TypedAs(at, m_seg.GetComponent(at.typedBy, 0));
+  }
   // Position i holding `value` without separators, where its plan allows (PositionPlan::
   // plainValue): what CheckPosition and CheckRepeat do for it, without their general steps.
   void CheckPlainValue(int i, std::string_view value, const PositionPlan& at) {
-    m_foreignAgency = false;
+    m_foreignAgency = at.quotesSubject;
     if (m_tellSink) Tell(i, at);
     if (!value.empty()) {
       CheckValue(value, at, i, 0);
@@ -1053,7 +1105,8 @@ class SegmentCheck {
   bool m_tellSink = false;   // the sink is told each element under check
   bool m_plainFast = false;  // CheckPlainValue serves plain values (not for HL7 outside context)
   bool m_quickValues = false;  // PassesAtOnce answers for values first (not when counting codes)
-  bool m_foreignAgency = false;  // the composite under check names a code list agency other than UN
+  bool m_foreignAgency = false;  // the composite under check names a code list agency other than UN, or
+                                 // quotes a CONTRL's subject
   bool m_valuesWritable = true;  // false while the values are read in the file's bytes (never written)
 };
 
@@ -1075,6 +1128,8 @@ inline bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPla
   if (length < static_cast<std::size_t>(part.shortBelow) || length > static_cast<std::size_t>(part.longAbove))
     return false;
   const CEDIDelimiters& d = m_settings.d;
+  // (an HL7 value with escape sequences is as long as what it holds: the checks count it)
+  if (d.standard == EDIStandard::HL7 && HasHL7Escapes(value, d)) return false;
   switch (part.type) {
     case 'A':
       return IsValidCharacterSet(value, d.standard, d.restrictExtended != 0);
@@ -1088,7 +1143,7 @@ inline bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPla
     case 'D':
       return d.standard == EDIStandard::HL7 ? IsValidHL7DateTime(value) : IsValidDate(value);
     case 'T':
-      return IsValidTime(value);
+      return d.standard == EDIStandard::HL7 ? IsValidHL7Time(value) : IsValidTime(value);
     case 'N':
     case 'R':
       return IsPlainNumber(value, part, d);
@@ -1190,7 +1245,9 @@ void SegmentCheck::CheckPresent(Elements& elements, int present, int& i, std::ui
       continue;
     }
     if (i < kMaxNotePosition && !element.empty() && element[0] != 0) filled |= std::uint32_t{1} << (i + 1);
-    const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
+    const PositionPlan* planned = PlanAt(i);
+    if (!planned) continue;
+    const PositionPlan& at = *planned;
     if (plain && m_plainFast && at.plainValue) {
       CheckPlainValue(i, element, at);
     } else {
@@ -1227,7 +1284,9 @@ void SegmentCheck::CheckAbsentPositions(int first, int positions) {
 }
 
 void SegmentCheck::CheckPosition(int i, std::string_view element, bool exists, bool plain) {
-  const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
+  const PositionPlan* planned = PlanAt(i);
+  if (!planned) return;
+  const PositionPlan& at = *planned;
   int repeats = 1;
   if (m_checkRepeats && exists) {
     repeats = plain ? 1 : CountPieces(element, EDIPacked::kRepeat);
@@ -1261,7 +1320,7 @@ bool SegmentCheck::IsEncodingCharacters(std::string_view value) const {
 
 // Repeat j of position i.
 bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components, bool plain) {
-  const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
+  const PositionPlan& at = *PlanAt(i);  // (CheckPosition has made sure there is one)
   if (at.binary) {
     components = 1;
     plain = true;
@@ -1278,14 +1337,14 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
   }
   // A repeat of one component without separators is its value.
   const std::string_view value = plain ? repeat : ValueOf(repeat);
-  m_foreignAgency = false;
+  m_foreignAgency = at.quotesSubject;
   if (at.agencyComponent > 0 && components > at.agencyComponent && m_settings.d.standard == EDIStandard::EDIFACT) {
     PackedPieces parts(repeat, EDIPacked::kComponent);
     std::string_view part;
     for (int k = 0; k <= at.agencyComponent && parts.Next(part); ++k) {
       if (k < at.agencyComponent) continue;
       const std::string_view agency = ValueOf(part);
-      m_foreignAgency = !agency.empty() && agency != "6";
+      m_foreignAgency = at.quotesSubject || (!agency.empty() && agency != "6");
     }
   }
   if (!m_mode.context && m_settings.d.standard == EDIStandard::HL7 && IsEncodingCharacters(value)) return true;

@@ -18,6 +18,7 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_seg_checks.h"
 #include "dictionary/edi_validate_context.h"
+#include "engine/edi_datatypes.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
@@ -103,6 +104,9 @@ int CEDIValidator::LoopEnd(int row) const { return m_definition->GetLoopEndRow(r
 bool CEDIValidator::IsX12() const { return m_standard == EDIStandard::X12; }
 bool CEDIValidator::IsHL7() const { return m_standard == EDIStandard::HL7; }
 bool CEDIValidator::IsTradacoms() const { return m_standard == EDIStandard::TRADACOMS; }
+// (HL7 groups are entered through later rows by their own rule; TRADACOMS messages have no
+// requirement of their own)
+bool CEDIValidator::NamesMissingLoopStarts() const { return !IsHL7() && !IsTradacoms(); }
 
 void CEDIValidator::SetTransaction(CEDITxn* txn) {
   m_txn = txn;
@@ -160,7 +164,8 @@ void CEDIValidator::Finding(int code, std::string_view tag, const char* format, 
   std::string text(tag);
   ++m_findings;
   if (m_sink) m_sink->Report(EDIValidateKind::kSegment, code, text);
-  if (addMessage && m_txn) m_txn->Messages().AddErrorF(code, format, text.c_str());
+  // (a tag read from the data is quoted as findings quote values: the log stays valid UTF-8)
+  if (addMessage && m_txn) m_txn->Messages().AddErrorF(code, format, QuotedValue(text).c_str());
 }
 
 bool CEDIValidator::IsStrict(const CEDISeg& segment) { return StrictOnKey(segment.GetTableKey(), segment.GetTag()); }
@@ -604,6 +609,15 @@ int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next)
   if (sibling != -1) return sibling;
   --m_depth;
   const int savedMatched = m_matchedLevel;
+  // Placed further out only where the next segment then fits: a PRI whose next line item lacks
+  // its LIN stays in its line item (the PIA after it then names the missing LIN), rather than
+  // leaving the line items for a group the next segment cannot follow either.
+  const int outer = NamesMissingLoopStarts() ? LocateRow(segment, previous, nextStrict, true, true) : -1;
+  if (outer != -1 && !NextFits(outer, segment, next, nextStrict)) {
+    ++m_depth;
+    m_matchedLevel = savedMatched;
+    return m_currentRow;
+  }
   const int alt = LocateRow(segment, previous, nextStrict, false, true);
   if (alt == -1) {
     ++m_depth;
@@ -765,7 +779,14 @@ void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
   // a walk over the same data from other rows could decide otherwise.
   if ((s == 'T') != (now == 'T')) m_bindingsMattered = true;
   if (s != 'T') return;
+  // (a mandatory row of a loop the transaction may leave out is no body it must hold: a 997
+  // without any AK2 loop needs none of the loop's AK5)
+  bool inOptionalLoop = false;
   for (int r = 0; r < m_currentRow; ++r) {
+    const bool opens = OpensLoop(r);
+    if (RowLevel(r) == 0) inOptionalLoop = false;
+    if (RowLevel(r) == 1 && opens) inOptionalLoop = m_definition->GetRowRequirement(r) != 'M';
+    if (!opens && inOptionalLoop) continue;
     if (m_definition->GetRowAreaLetter(r) == 'B' && m_definition->GetRowRequirement(r) == 'M' &&
         RowLevel(r) == 1) {
       // (named already as a loop the segment passed by)
@@ -923,8 +944,7 @@ bool CEDIValidator::UsedInInstance(int row, int opener, const CEDISeg* previous)
 }
 
 bool CEDIValidator::RestartLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) {
-  // (HL7 groups are entered through later rows by their own rule)
-  if (IsHL7() || IsTradacoms()) return false;
+  if (!NamesMissingLoopStarts()) return false;
   const std::string_view tag = segment->GetTag();
   for (int i = m_depth - 1; i > 0; --i) {
     Level& level = At(i);

@@ -199,6 +199,8 @@ class CEDIValidator {
   bool IsX12() const;
   bool IsHL7() const;
   bool IsTradacoms() const;
+  // Whether a loop met again without its first segment is restarted with that segment named.
+  bool NamesMissingLoopStarts() const;
 
   // A finding of the walk: 'S' report and a message on the transaction.
   void Finding(int code, std::string_view tag, const char* format, bool addMessage = true);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
@@ -18,6 +20,7 @@
 #include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 
 namespace {
@@ -199,6 +202,35 @@ class FindingCursor {
   bool m_onOwn = false;
 };
 
+// Whether the dictionary holds a 997.
+bool Holds997(CEDIDictionary* dictionary) {
+  CEDIDictTxn* definition = dictionary ? dictionary->GetTransaction("997") : nullptr;
+  if (definition) definition->Release();
+  return definition != nullptr;
+}
+
+// The release a 997 is written in: the source group's, or where the program has no dictionary of
+// it (002040, a GS08 that names no release) the earliest release from the source's on that it
+// has, else its earliest: a 997's segments are the same in every release, and a reply in a
+// release no dictionary knows could not be checked by anyone reading it with this program.
+std::string ReplyRelease(CEDIDictionaryManager* manager, const std::string& version) {
+  if (!manager || manager->GetDictionary(EDIStandard::X12, version)) return version;
+  const CEDIStandardInfo* info = FindStandardInfo(EDIStandard::X12);
+  std::vector<std::string> releases;
+  for (const std::string& release : info ? info->GetReleases() : std::vector<std::string>{})
+    if (release.size() == 6 && std::all_of(release.begin(), release.end(), ::isdigit))
+      releases.push_back(release);
+  std::sort(releases.begin(), releases.end());
+  const std::string asked = version.size() == 6 ? version : std::string();
+  std::string earliest;
+  for (const std::string& release : releases) {
+    if (!Holds997(manager->GetDictionary(EDIStandard::X12, release))) continue;
+    if (release >= asked) return release;
+    if (earliest.empty()) earliest = release;
+  }
+  return earliest.empty() ? version : earliest;
+}
+
 // Whether a group's messages hold more than notes (a guide checked against its release, no
 // dictionary bound: the group's own fault stands beside those as an error).
 bool HoldsFault(const CEDIMessageList& messages) {
@@ -335,7 +367,8 @@ void CEDIValidateFA::BeginInterchange() {
     m_replyEnv->SetProperty(EDIKey::kName, "Acknowledgement" + control + ".hl7");
   }
   m_replyEnv->SetProperty(EDIKey::kDate, Store().GetDate(IsHl7(m_standard) ? 8 : 6));
-  m_replyEnv->SetProperty(EDIKey::kTime, Store().GetTime(4));
+  // (a TRADACOMS transmission's STX time has its seconds: HHMMSS)
+  m_replyEnv->SetProperty(EDIKey::kTime, Store().GetTime(IsTradacoms(m_standard) ? 6 : 4));
   if (IsEdifact(m_standard)) m_replyEnv->SetProperty(EDIKey::kAck, "0");
   m_ta1Status = "A";
   m_ta1Note = "000";
@@ -424,7 +457,7 @@ void CEDIValidateFA::NewReplyGroup() {
     // followed (005010X222 answers as 005010).
     const std::string& version = Prop(source, EDIKey::kVersion);
     const std::size_t guide = version.find_first_of("Xx");
-    if (guide != std::string::npos) group.SetProperty(EDIKey::kVersion, version.substr(0, guide));
+    group.SetProperty(EDIKey::kVersion, ReplyRelease(m_manager, version.substr(0, guide)));
   }
   if (IsEdifact(m_standard)) {
     group.SetProperty(EDIKey::kVisible, EDIKey::kFalse);
@@ -468,13 +501,11 @@ void CEDIValidateFA::NewResponse() {
   if (IsHl7(m_standard)) return;
 
   if (IsTradacoms(m_standard)) {
-    // A TRADACOMS file holds messages between MHD and MTR (the writer numbers and counts them);
-    // the CONTRL is a UN message whatever the source's agency.
+    // A TRADACOMS file holds messages between MHD and MTR (the writer numbers and counts them).
     CEDISeg* mhd = response.AddSegment("MHD");
     mhd->SetElement(0, "1");
     mhd->SetElement(1, response.GetProperty(EDIKey::kTxn));
     mhd->SetValue(1, 1, 0, response.GetProperty(EDIKey::kVersion));
-    response.SetProperty(EDIKey::kStandard, "UN");
   }
   CEDISeg* unh = response.AddSegment("UNH");
   unh->SetElement(0, response.GetProperty(EDIKey::kControl));
@@ -483,8 +514,9 @@ void CEDIValidateFA::NewResponse() {
   // UNG has none to copy; a CONTRL's agency is UN).
   unh->SetValue(1, 1, 0, response.GetProperty(EDIKey::kVersion));
   unh->SetValue(1, 2, 0, response.GetProperty(EDIKey::kRelease));
-  // The writer writes the UNH from the message's properties: the agency goes there too.
-  if (response.GetProperty(EDIKey::kStandard).empty()) response.SetProperty(EDIKey::kStandard, "UN");
+  // The writer writes the UNH from the message's properties: the agency goes there too. A CONTRL
+  // is a UN message whatever agency the source's group names (UNG06).
+  response.SetProperty(EDIKey::kStandard, "UN");
   unh->SetValue(1, 3, 0, response.GetProperty(EDIKey::kStandard));
   const CEDIEnv* env = currentInterchange;
   CEDISeg* uci = response.AddSegment("UCI");
@@ -510,6 +542,9 @@ void CEDIValidateFA::NewResponse() {
     if (first->GetCode() == EDICode::kEnvControlMismatch || first->GetCode() == EDICode::kCountWrong) {
       uci->SetElement(4, first->GetCode() == EDICode::kEnvControlMismatch ? "28" : "29");
       uci->SetElement(5, "UNZ");
+    } else if (first->GetCode() == EDICode::kEnvControlRepeated) {
+      uci->SetElement(4, "26");  // duplicate detected: the interchange reference of the UNB
+      uci->SetElement(5, "UNB");
     }
   }
   m_uci = uci;
@@ -841,16 +876,21 @@ void CEDIValidateFA::AddTA1() {
 
 // --- HL7 ---
 
-void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, const CEDISeg* where) {
+void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, const CEDISeg* where,
+                             int repeat) {
   const Hl7ErrorCode code = finding ? Hl7ErrorOf(finding->GetCode()) : kHl7Internal;
   // Where: the segment's tag, its occurrence and the field (a finding of the message itself names
   // no segment).
   const int field = finding && where && finding->GetPosition() >= 0 ? finding->GetPosition() + 1 : 0;
+  // (the value at element, component and sub-component of this finding's repeat)
+  auto set = [&](int element, int component, int sub, std::string_view text) {
+    err.SetSubComponentRepeat(element, component, sub, repeat, text);
+  };
   auto location = [&](int element) {
     if (!where) return;
-    err.SetValue(element, 0, 0, where->GetTag());
-    err.SetValue(element, 1, 0, "1");
-    if (field > 0) err.SetValue(element, 2, 0, std::to_string(field));
+    set(element, 0, 0, where->GetTag());
+    set(element, 1, 0, "1");
+    if (field > 0) set(element, 2, 0, std::to_string(field));
   };
   const CEDIDictSeg* def = DefinitionOf(err);
   if (!def) {
@@ -867,11 +907,17 @@ void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, cons
     if (finding && def->GetElementCount() >= 8) err.SetElement(7, Hl7Text(finding->GetText(), m_replyEnv->Delimiters()));
     return;
   }
-  // Before 2.5 ERR-1 alone: the location with the error code as its fourth component.
+  // Before 2.5 ERR-1 alone: the location with the error code as its fourth component (one ERR,
+  // whose ERR-1 repeats for each further finding). Where ERR-1 is one value (2.1), the code alone.
+  const CEDIDictElem* first = def && def->GetElementCount() >= 1 ? def->GetElementDef(0) : nullptr;
+  if (first && first->GetComponentCount() < 4) {
+    set(0, 0, 0, code.code);
+    return;
+  }
   location(0);
-  err.SetValue(0, 3, 0, code.code);
-  err.SetValue(0, 3, 1, code.text);
-  err.SetValue(0, 3, 2, "HL70357");
+  set(0, 3, 0, code.code);
+  set(0, 3, 1, code.text);
+  set(0, 3, 2, "HL70357");
 }
 
 void CEDIValidateFA::BuildHl7Acks() {
@@ -895,13 +941,18 @@ void CEDIValidateFA::BuildHl7Acks() {
                                            "Application can not find a dictionary acknowledgment mapping.");
       continue;
     }
-    auto ack = std::make_unique<CEDITxn>(name, group->GetDictionary(), &m_replyEnv->Delimiters());
+    // (of the message's own version: its ERR is laid out as that version lays it out)
+    auto ack = std::make_unique<CEDITxn>(name, dictionary, &m_replyEnv->Delimiters());
     ack->SetProperty(EDIKey::kAcknowledgement, EDIKey::kTrue);
     const int errors = message->GetErrorCount();
     for (int row = 0; row < definition->GetRowCount(); ++row) {
       const std::string_view tag = definition->GetRowTag(row);
       const bool topMandatory = definition->GetRowRequirement(row) == 'M' && definition->GetRowLevel(row) == 0;
-      const int count = tag == "ERR" && errors > 0 ? errors : (topMandatory ? 1 : 0);
+      // One ERR per finding as far as the version's ERR row allows (2.5 on: without limit); the
+      // findings past it go into repeats of the last one's ERR-1 (before 2.5 one ERR).
+      const int count = tag == "ERR" && errors > 0
+                            ? std::min(errors, std::max(definition->GetRowMaxUse(row), 1))
+                            : (topMandatory ? 1 : 0);
       for (int i = 0; i < count; ++i) ack->AddSegment(tag);
     }
     definition->Release();
@@ -936,6 +987,7 @@ void CEDIValidateFA::BuildHl7Acks() {
       msh->SetElement(11, version);
     }
     FindingCursor cursor(*message);
+    int reported = 0;  // the findings given an ERR (or a repeat of one)
     for (CEDISeg* seg = msh ? msh->GetNext() : nullptr; seg; seg = seg->GetNext()) {
       const std::string_view tag = seg->GetTag();
       if (tag == "MSA") {
@@ -944,8 +996,12 @@ void CEDIValidateFA::BuildHl7Acks() {
         seg->SetElement(1, sourceMsh ? sourceMsh->GetElement(9) : std::string_view());
         if (first) seg->SetElement(2, Hl7Text(first->GetText(), m_replyEnv->Delimiters()));
       } else if (tag == "ERR" && errors > 0) {
-        const CEDIParseMessage* finding = cursor.Next();
-        FillErr(*seg, finding, cursor.Segment());
+        // The last ERR takes the findings left, each in a repeat of its own.
+        const bool last = !seg->GetNext() || std::string_view(seg->GetNext()->GetTag()) != "ERR";
+        for (int repeat = 0; repeat == 0 || (last && reported < errors); ++repeat, ++reported) {
+          const CEDIParseMessage* finding = cursor.Next();
+          FillErr(*seg, finding, cursor.Segment(), repeat);
+        }
       }
     }
     const CEDIDictionaryBinder binder(m_manager);

@@ -101,7 +101,7 @@ class CEDIValidateFA : public CEDIValidateContext {
   void CloseResponse();
   void BuildHl7Acks();
   // An ERR of an HL7 acknowledgement for one finding (null: none left to name), held by `where`.
-  void FillErr(CEDISeg& err, const CEDIParseMessage* finding, const CEDISeg* where);
+  void FillErr(CEDISeg& err, const CEDIParseMessage* finding, const CEDISeg* where, int repeat);
   bool Rejects() const { return (m_options & kRejectAsE) != 0; }
   const char* RejectCode() const { return Rejects() ? "E" : "R"; }
   CEDIDatabase& Store();

@@ -112,8 +112,12 @@ bool IsValidTime(std::string_view text) {
   return text.size() == 7 || IsDigit(text[7]);
 }
 
-bool IsValidHL7DateTime(std::string_view text) {
-  // The time zone offset: a sign and four digits (HHMM) at the end.
+namespace {
+
+// Takes an HL7 time zone offset (a sign and four digits, HHMM, at the end) and fractions of a
+// second (one to four digits after whole seconds, which end at `secondsEnd`) off the text; false
+// when either is malformed.
+bool StripHL7ZoneAndFraction(std::string_view& text, std::size_t secondsEnd) {
   const std::size_t sign = text.find_first_of("+-");
   if (sign != std::string_view::npos) {
     const std::string_view zone = text.substr(sign + 1);
@@ -122,15 +126,31 @@ bool IsValidHL7DateTime(std::string_view text) {
       return false;
     text = text.substr(0, sign);
   }
-  // Fractions of a second: one to four digits after whole seconds.
   const std::size_t point = text.find('.');
   if (point != std::string_view::npos) {
     const std::string_view fraction = text.substr(point + 1);
-    if (point != 14 || fraction.empty() || fraction.size() > 4 ||
+    if (point != secondsEnd || fraction.empty() || fraction.size() > 4 ||
         !std::all_of(fraction.begin(), fraction.end(), IsDigit))
       return false;
     text = text.substr(0, point);
   }
+  return true;
+}
+
+}  // namespace
+
+bool IsValidHL7Time(std::string_view text) {
+  if (!StripHL7ZoneAndFraction(text, 6)) return false;
+  // HH, then two digits a part: minute, second.
+  if (text.size() < 2 || text.size() > 6 || text.size() % 2 != 0) return false;
+  if (!std::all_of(text.begin(), text.end(), IsDigit)) return false;
+  if (TwoDigits(text, 0) > 23) return false;
+  if (text.size() >= 4 && TwoDigits(text, 2) > 59) return false;
+  return text.size() < 6 || TwoDigits(text, 4) <= 59;
+}
+
+bool IsValidHL7DateTime(std::string_view text) {
+  if (!StripHL7ZoneAndFraction(text, 14)) return false;
   // YYYY, then two digits a part: month, day, hour, minute, second.
   if (text.size() < 4 || text.size() > 14 || text.size() % 2 != 0) return false;
   if (!std::all_of(text.begin(), text.end(), IsDigit)) return false;
@@ -169,6 +189,44 @@ bool IsValidReal(std::string_view text, char decimalMark) {
     return false;
   }
   return true;
+}
+
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(at);
+  const std::size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 1;
+  if (n == 1 || at + n > text.size()) return 1;
+  for (std::size_t k = at + 1; k < at + n; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+std::pair<std::string, unsigned> QuotedCharacter(std::string_view text, std::size_t at) {
+  static const char kHex[] = "0123456789abcdef";
+  const std::size_t n = Utf8SequenceAt(text, at);
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (n > 1) {
+    unsigned value = lead & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
+    for (std::size_t k = at + 1; k < at + n; ++k)
+      value = (value << 6) | (static_cast<unsigned char>(text[k]) & 0x3Fu);
+    return {std::string(text.substr(at, n)), value};
+  }
+  if (lead < 0x80) return {std::string(1, static_cast<char>(lead)), lead};
+  return {std::string("\\x") + kHex[lead >> 4] + kHex[lead & 0xF], lead};
+}
+
+std::string QuotedValue(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = Utf8SequenceAt(text, at);
+    out += n > 1 ? std::string(text.substr(at, n)) : QuotedCharacter(text, at).first;
+    at += n;
+  }
+  return out;
 }
 
 bool IsX12SpecialCharacter(unsigned char c) {

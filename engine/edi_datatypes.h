@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class CFileStream;
 
@@ -19,10 +20,22 @@ bool IsValidTime(std::string_view text);
 // An HL7 date or date/time: YYYY[MM[DD[HH[MM[SS[.S[S[S[S]]]]]]]]] with an optional time zone
 // offset +ZZZZ or -ZZZZ, each part in its range (the month's days by the year).
 bool IsValidHL7DateTime(std::string_view text);
+// An HL7 time: HH[MM[SS[.S[S[S[S]]]]]] with an optional time zone offset +ZZZZ or -ZZZZ.
+bool IsValidHL7Time(std::string_view text);
 // A digit or "-" first, digits after it ("-" alone is valid, "" is not).
 bool IsValidInteger(std::string_view text);
 // Optional leading "-", digits with at most one decimal mark ("" and "-" are valid).
 bool IsValidReal(std::string_view text, char decimalMark);
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at `at`; 1 when there is none.
+// (A file written in UTF-8 holds each letter outside ASCII as one such sequence.)
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at);
+// The character at `at` as a message quotes it, and its value: a well-formed UTF-8 sequence whole
+// (its code point), any other byte from 0x80 on as \xNN (the byte), so a log holds valid UTF-8.
+std::pair<std::string, unsigned> QuotedCharacter(std::string_view text, std::size_t at);
+// The text as a message quotes it: well-formed UTF-8 sequences kept, every other byte from 0x80
+// on as \xNN.
+std::string QuotedValue(std::string_view text);
 
 bool IsX12SpecialCharacter(unsigned char c);
 // The 44 accented Latin-1 letters; with restricted false every byte from 160 up.

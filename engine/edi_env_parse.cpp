@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/edi_datatypes.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
@@ -380,7 +381,8 @@ CEDIBodyParser::Damaged CEDIBodyParser::SkipDamaged(const char* partial) {
     bytes += static_cast<char>(b);
     if (static_cast<char>(b) == m_d.terminator) break;
   }
-  m_env.m_messages.AddErrorF(EDICode::kParse, kDamagedSegment, bytes.c_str());
+  // (quoted as findings quote values: the log stays valid UTF-8 whatever bytes the segment held)
+  m_env.m_messages.AddErrorF(EDICode::kParse, kDamagedSegment, QuotedValue(bytes).c_str());
   Dropped();
   return Damaged::Skipped;
 }

@@ -9,12 +9,14 @@
 #include "engine/dict_text.h"
 #include "engine/edi_chunks.h"
 #include "engine/edi_clock.h"
+#include "engine/edi_control_set.h"
 #include "engine/edi_datatypes.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_list.h"
 #include "engine/edi_messages.h"
+#include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 
@@ -301,6 +303,21 @@ void CEDIFile::KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMai
   }
 }
 
+// An interchange whose control number an earlier one of the file has (X12, EDIFACT, TRADACOMS:
+// the envelopes whose header carries one) gets the message its acknowledgement rejects it with.
+void CEDIFile::NoteRepeatedControl(CEDIEnv& env, EDIControlSet& controls) {
+  const int standard = env.GetStandard();
+  if (standard != EDIStandard::X12 && standard != EDIStandard::EDIFACT && standard != EDIStandard::TRADACOMS)
+    return;
+  const std::string& control = env.GetProperty(EDIKey::kControl);
+  if (control.empty()) return;
+  if (controls.Contains(control)) {
+    env.Messages().AddErrorF(EDICode::kEnvControlRepeated, EDIText::kEnvControlRepeated, control.c_str());
+  } else {
+    controls.Insert(control);
+  }
+}
+
 EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   // A parse of the whole data has its model's next region made present ahead while it fills the
   // current one; a parse of a few interchanges, or of data of unknown size, does not.
@@ -332,6 +349,7 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   // A start whose header could not be read lies between readUpTo and the scan: those bytes are
   // kept (in front of the next interchange, or as the unread tail) instead of dropped as text.
   bool damagedSinceRead = false;
+  EDIControlSet controls;  // the interchange control numbers read, for the repeated number check
   char tag[4];
   for (;;) {
     if (!stream.GoesOn()) return EDIParseResult::kStopped;
@@ -386,6 +404,7 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
         break;
       }
       if (r == EDIParseResult::kParsed) {
+        NoteRepeatedControl(*env, controls);
         if (GetLastEnvelope()) env->SharePropertiesAlikeWith(*GetLastEnvelope());
         AddEnvelope(std::move(env));
         readUpTo = stream.Tell();

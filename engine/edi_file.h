@@ -15,6 +15,7 @@
 #include "engine/edi_parse_object.h"
 
 class CEDIEnv;
+class EDIControlSet;
 class CEDITxn;
 class CFileStream;
 struct CXmlStylesheetRef;
@@ -88,6 +89,7 @@ class CEDIFile : public CEDIParseObject {
   // 0 end of data, 1 interchange start, 2 mailbag record, 3 bare HL7 message; the
   // three-character tag goes to `tag` (room for 4 bytes).
   int ScanForEnvelope(CFileStream& stream, char* tag);
+  static void NoteRepeatedControl(CEDIEnv& env, EDIControlSet& controls);
   // Reads and checks one IH, IA or IT record: kParsed, kDamaged (parsing goes on), or
   // kBadMailbagDateTime (the parse stops).
   EDIParseResult ParseMailbagSegment(CFileStream& stream, const char* tag);

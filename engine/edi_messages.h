@@ -16,6 +16,7 @@ inline constexpr int kInvalidDate = 14;            // kInvalidDate
 inline constexpr int kInvalidTime = 15;            // kInvalidTime
 inline constexpr int kInvalidControl = 18;         // kInvalidControl
 inline constexpr int kCountWrong = 21;             // kEnvCountWrong, kGroupCountWrong, kEnvelopeIncomplete, ...
+inline constexpr int kEnvControlRepeated = 25;     // kEnvControlRepeated (X12 TA1 note 025: duplicate number)
 inline constexpr int kPrematureEnd = 23;           // kEnvelopeIncomplete (the data ended before the trailer)
 inline constexpr int kElementSeparator = 26;       // kIsaElementAlnum, kIsaFieldWrong, kUnbElementUnexpected, kElementIs*
 inline constexpr int kComponentSeparator = 27;     // kSubElementIs*, kSubElementIsAlnum, kIsaNoSubElement
@@ -163,7 +164,7 @@ inline constexpr char kTxnOutsideGroup[] =
     "A %s segment was found outside of a functional group; its transaction is kept in a hidden group.";
 inline constexpr char kEnvCountWrong[] = "The contained object count in interchange trailer is wrong. %s reported vs %d real";
 inline constexpr char kEnvControlWrong[] = "The interchange's control numbers do not match. %s vs %s (trailer)";
-
+inline constexpr char kEnvControlRepeated[] = "The interchange control number %s is used before in its file.";
 
 // GEIS and private-file envelopes.
 inline constexpr char kGeisIncomplete[] = "The GEIS object is incomplete; missing the GEE segment";

@@ -27,11 +27,17 @@ TABLES_ORIGIN = ('table values per version: hl7apy (github crs4/hl7apy), MIT lic
 
 # Element types of the primitive HL7 data types. Dates and date/times (DT, DTM) are typed DT: the
 # element checks read an HL7 value of that type in HL7's own form (YYYY[MM[DD[HH[MM[SS...]]]]] and
-# a time zone). Times and telephone numbers are kept as text: HL7's time form (HH[MM[SS]] with
-# fractions and a time zone) is not that of the type letter T.
+# a time zone). Times (TM) are typed TM, which the checks read in HL7's time form (HH[MM[SS[.S...]]]
+# and a time zone). Telephone numbers are kept as text.
 PRIMITIVE_TYPES = {'ST': 'AN', 'TX': 'AN', 'FT': 'AN', 'TN': 'AN', 'GTS': 'AN', 'DT': 'DT',
-                   'TM': 'AN', 'DTM': 'DT', 'ID': 'ID', 'IS': 'AN', 'NM': 'R', 'SI': 'N0',
+                   'TM': 'TM', 'DTM': 'DT', 'ID': 'ID', 'IS': 'AN', 'NM': 'R', 'SI': 'N0',
                    'VARIES': 'V', 'varies': 'V'}
+# The time of a time stamp (TS.1) is a date/time whatever type the source gives it (before 2.5 it
+# writes it as ST).
+TIME_STAMP_TIME = ('TS', 1, 'DTM')
+# Fields whose type another field names (OBX-5, of the type OBX-2 names): of varying type in every
+# version, whatever type the source gives them (2.7 writes OBX-5 as ST).
+VARYING_FIELDS = {('OBX', 5)}
 # Optionality numbers of the source: 1 optional, 2 required, 3 conditional, 4 kept for backward
 # compatibility only (treated as optional).
 OPTIONALITY = {1: 'O', 2: 'M', 3: 'C', 4: 'O'}
@@ -370,6 +376,10 @@ class Converter:
         positions = []
         for n, field in enumerate(seg['fields'], 1):
             where = '%s-%d' % (tag, n)
+            if (tag, n) in VARYING_FIELDS and PRIMITIVE_TYPES.get(field.get('datatype')) != 'V':
+                self.dct.gap('Fields of varying type the source types otherwise (typed varies: their type is'
+                             ' the one another field names)', '%s (%s)' % (where, field.get('datatype')))
+                field = dict(field, datatype='varies')
             ident = self.item(field, where, '%s%02d' % (tag, n), field.get('desc', ''))
             positions.append((ident, self.requirement(field.get('opt'), where), 1))
         if len(positions) > 72:
@@ -391,6 +401,7 @@ class Converter:
                 comps = []
                 for n, sub in enumerate(self.fields[dtype]['subfields'], 1):
                     where = '%s.%d' % (dtype, n)
+                    sub = self.time_stamp_time(dtype, n, sub, where)
                     cid = self.component_id(dtype, n)
                     if cid is None:
                         self.dct.gap('Components whose data type gives no identifier (named by their'
@@ -403,6 +414,27 @@ class Converter:
                     self.dct.gap('Data types with more than 32 components (cut to 32)', dtype)
                     comps = comps[:32]
                 self.dct.add_comp(ident, title or self.fields[dtype].get('desc', ''), comps)
+
+    def time_stamp_time(self, dtype, n, sub, where):
+        """The time of a time stamp (TS.1) as the date/time it is, where the source types it
+        otherwise."""
+        kind, position, typed = TIME_STAMP_TIME
+        if dtype != kind or n != position or sub.get('datatype') == typed:
+            return sub
+        self.dct.gap('Time stamp times the source types otherwise (typed %s, the date/time HL7 defines)'
+                     % typed, '%s (%s)' % (where, sub.get('datatype')))
+        return dict(sub, datatype=typed)
+
+    def data_types(self):
+        """Every data type as an element or composite of its own, named by the type (CWE, SN, ST):
+        the type a field of varying type (OBX-5) takes is the one another field names (OBX-2)."""
+        for dtype in sorted(self.fields):
+            if dtype not in PRIMITIVE_TYPES and not self.fields[dtype]['subfields']:
+                continue
+            if PRIMITIVE_TYPES.get(dtype) == 'V':
+                continue
+            self.item({'datatype': dtype}, 'data type %s' % dtype, self.type_id(dtype),
+                      self.fields[dtype].get('desc', dtype))
 
     def elements(self):
         for ident in sorted(self.named_elems):
@@ -424,7 +456,9 @@ class Converter:
                ' of its own, TYPEnn, titled by the component\'s name (XPN01 Family Name). A'
                ' primitive field or component carries its length (minimum 1); one without a length'
                ' is not checked for length (0 0). Composite fields carry no length of their own (the'
-               ' source form has none for composites); their components carry theirs.')
+               ' source form has none for composites); their components carry theirs. Every data'
+               ' type is also an element or composite named by the type itself (CWE, SN, ST): a field'
+               ' of varying type (OBX-5) is checked as the type another field (OBX-2) names.')
         d.note('Coded fields of type IS are typed IS: their values are listed as suggestions and'
                ' descriptions, and site-specific values are not rejected; so are ID fields of a table'
                ' that is user-defined in this version (HL7\'s table list: User, HL7-EXT, Externally'
@@ -446,6 +480,7 @@ class Converter:
         unused = sorted(set(self.segments) - used - {'MSH', 'MSA', 'ERR'})
         if unused:
             d.note('Segments defined but used by no message were left out: ' + ' '.join(unused))
+        self.data_types()
         self.composites()
         self.elements()
         if self.composite_tables:

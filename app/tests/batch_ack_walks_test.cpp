@@ -7,15 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/tests/registry_sandbox.h"
-#include "app/veltra_app.h"
-#include "common/scoped_override.h"
-#include "common/quiet.h"
+#include "app/tests/batch_sandbox.h"
 #include "dictionary/edi_structure_validator.h"
 #include "tarnix_build_dirs.h"
 
@@ -36,13 +32,11 @@ const char kOrders[] =
     "ST*850*0002~\nBEG*00*SA*PO5**20261213~\nPO1*1*1*EA*1.00**UP*123~\nCTT*1~\nSE*5*0002~\n"
     "GE*2*2~\nIEA*1*000000002~\n";
 
-class BatchAckWalks : public RegistrySandbox {
+class BatchAckWalks : public BatchSandbox {
  protected:
+  const char* DataFolder() const override { return TARNIX_BUILD_DICTIONARY_DIR; }
   void SetUp() override {
-    RegistrySandbox::SetUp();
-    Set(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", TARNIX_BUILD_DICTIONARY_DIR);
-    data_.emplace("XDG_DATA_HOME", dir_ + "/data");
-    state_.emplace("XDG_STATE_HOME", dir_ + "/state");
+    BatchSandbox::SetUp();
     source_ = dir_ + "/orders.edi";
     std::ofstream(source_, std::ios::binary) << kOrders;
   }
@@ -52,24 +46,15 @@ class BatchAckWalks : public RegistrySandbox {
     int exit;
   };
   Run RunBatch(std::vector<std::string> words) {
-    words.insert(words.begin(), {"tarnix", source_});
+    words.insert(words.begin(), source_);
     words.push_back("/LOG:" + dir_ + "/job.log");
-    std::vector<const char*> argv;
-    for (const auto& w : words) argv.push_back(w.c_str());
     tarn::CVeltraApp app;
-    EXPECT_EQ(app.StartCore(static_cast<int>(argv.size()), argv.data()), tarn::RunKind::Batch);
+    Start(app, std::move(words));
     const std::uint64_t before = EDIStructureWalks();
     const int exit = app.RunBatch();
     return {EDIStructureWalks() - before, exit};
   }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
-  tarn::ScopedOverride quiet_{tarn::GetQuietFlag, tarn::SetQuietFlag, 0};
-  std::optional<tarn::test::ScopedEnv> data_;
-  std::optional<tarn::test::ScopedEnv> state_;
   std::string source_;
 };
 

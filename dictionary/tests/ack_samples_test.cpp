@@ -36,21 +36,9 @@ const Skipped kSkipped[] = {
     {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", Skip::NoAcknowledgement, "damaged HL7"},
     {"bad/nhapi__id_000213,sig_02,src_001353+000130,op_splice,rep_8", Skip::NoAcknowledgement, "damaged HL7"},
     {"bad/nhapi__so2", Skip::NoAcknowledgement, "HL7 2.8.1: no dictionary shipped"},
-    {"bad/edifabric__X12_810_00204_MultipleInvalidMessages.txt", Skip::NoDictionary,
-     "opens with its damaged interchange; X12 2040: no dictionary shipped for the 997"},
     {"bad/nhapi__so3", Skip::NoAcknowledgement, "damaged HL7"},
     {"bad/nhapi__stackoverflow2", Skip::NoAcknowledgement, "damaged HL7"},
     {"hl7/hapi__cv.04_001_chem.hl7", Skip::NoAcknowledgement, "ERP_R09 has no acknowledgement"},
-    {"bad/edifabric__X12_810_00204_BadSegment.txt", Skip::NoDictionary, "X12 2040"},
-    {"bad/edifabric__X12_810_00204_InvalidTrailers.txt", Skip::NoDictionary, "X12 2040"},
-    {"bad/edifabric__X12_810_00204_ValidAndInvalidMessage.txt", Skip::NoDictionary, "X12 2040"},
-    {"x12/edifabric__X12_810_00204_BlankRepetition.txt", Skip::NoDictionary, "X12 2040"},
-    {"x12/edifabric__X12_810_00204_MultipleGroups.txt", Skip::NoDictionary, "X12 2040"},
-    {"x12/edifabric__X12_810_00204_MultipleInterchanges.txt", Skip::NoDictionary, "X12 2040"},
-    {"x12/edifabric__X12_810_00204_NonDefaultSeparators.txt", Skip::NoDictionary, "X12 2040"},
-    {"x12/edifabric__X12_810_00204_RepetitionSeparator.txt", Skip::NoDictionary, "X12 2040"},
-    {"x12/edifabric__X12_810_00204_TrailingBlanks.txt", Skip::NoDictionary, "X12 2040"},
-    {"x12/edifabric__X12_810_00204_VersionFromSt.txt", Skip::NoDictionary, "GS08 UNKNOWN"},
     // HL7 2.2 messages damaged by a fuzzer: MSH-10 is gone, so the reply's MSA-2 is empty.
     {"edifact/edinet__edifact.D95B.CUSCAR.EDI", Skip::NotClean, "UNH without a message type: the UCM names none"},
     {"bad/nhapi__id_000087,sig_02,src_000967+001832,op_splice,rep_2", Skip::NotClean, "no MSH-10"},
@@ -59,9 +47,6 @@ const Skipped kSkipped[] = {
     {"bad/nhapi__id_000172,sig_02,src_001146+002011,op_splice,rep_16", Skip::NotClean, "no MSH-10"},
     {"bad/nhapi__id_000176,sig_02,src_002656+002699,op_splice,rep_32", Skip::NotClean, "no MSH-10"},
     {"bad/nhapi__id_000205,sig_02,src_001449,op_havoc,rep_2", Skip::NotClean, "no MSH-10"},
-    {"odd/hapi__messages.txt", Skip::NotClean,
-     "HL7 2.1/2.2 replies carry ERR in the later layout (ERR-3, ERR-4), which 2.2's one-field ERR "
-     "does not have; one message's MSH-9 event 'A03*' is longer than 3"},
 };
 
 const Skipped* FindSkipped(const std::string& file) {

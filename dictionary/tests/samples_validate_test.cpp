@@ -141,12 +141,13 @@ const std::vector<Expected> kExpected = {
      "the line break inside the ISA; and N1, N3, N4 before LX: from 4020 on the 214's heading holds "
      "ST, B10 and MS3 only, its N1 loop (at most 5) moved inside the LX loop (the 4010 214 had it "
      "in the heading), so these 4010-style parties do not belong in a 4030 214"},
-    {"odd/hapi__messages.txt", 42,
+    {"odd/hapi__messages.txt", 44,
      "18 HL7 2.1 to 2.4 messages of 1993-94 with comment lines between them: the comments are "
      "not EDI, NK1 and GT1 stand outside their definition's order, GT1-1 is empty, and several "
      "messages send components in fields that their version defines as simple; the ORU's three "
      "order groups each begin with their OBR (ORC is optional), and its MSA is no part of an ORU; "
-     "the third message repeats the second's control id"},
+     "the third message repeats the second's control id; the ORU's MSH-7 has 16 digits "
+     "(1994050216163360) and its OBR, run on into the next line, has ' OBX' where a time stamp goes"},
     {"odd/staedi__ts210_80char.edi", 1,
      "the interchange is wrapped at 80 columns: the line ends inside the ISA are reported, the "
      "segments read whole"},
@@ -161,14 +162,15 @@ const std::vector<Expected> kExpected = {
      "first's control number"},
     // HL7 2.2 messages damaged by a fuzzer: the findings follow the damage (spliced segments,
     // cut fields).
-    {"bad/nhapi__id_000087,sig_02,src_000967+001832,op_splice,rep_2", 10, "fuzzer damage"},
-    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", 17, "fuzzer damage"},
-    {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", 9, "fuzzer damage"},
-    {"bad/nhapi__id_000146,sig_02,src_000682+002159,op_splice,rep_4", 7,
-     "fuzzer damage: an unknown segment and four MSH findings; nothing but the MSH is left of the "
+    {"bad/nhapi__id_000087,sig_02,src_000967+001832,op_splice,rep_2", 11, "fuzzer damage (MSH-7 '0')"},
+    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", 18, "fuzzer damage (MSH-7 '0')"},
+    {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", 10, "fuzzer damage (MSH-7 '0')"},
+    {"bad/nhapi__id_000146,sig_02,src_000682+002159,op_splice,rep_4", 8,
+     "fuzzer damage: an unknown segment and five MSH findings (MSH-7 '0' among them); nothing but the MSH is left of the "
      "ADT^A60, so its mandatory EVN and PID are missing at the message end"},
-    {"bad/nhapi__id_000172,sig_02,src_001146+002011,op_splice,rep_16", 7,
-     "fuzzer damage: an unknown segment, an ORC outside ADT^A20 and three MSH findings; the "
+    {"bad/nhapi__id_000172,sig_02,src_001146+002011,op_splice,rep_16", 8,
+     "fuzzer damage: an unknown segment, an ORC outside ADT^A20 and four MSH findings (MSH-7 '0' "
+     "among them); the "
      "message's mandatory EVN and NPU are missing at its end"},
     {"bad/nhapi__id_000176,sig_02,src_002656+002699,op_splice,rep_32", 10, "fuzzer damage"},
     {"bad/nhapi__id_000205,sig_02,src_001449,op_havoc,rep_2", 0,

@@ -64,6 +64,21 @@ TEST(DataTypes, HL7DateTimes) {
   }
 }
 
+// HL7 times: HH[MM[SS[.S[S[S[S]]]]]] and a time zone offset.
+TEST(DataTypes, HL7Times) {
+  const Verdict cases[] = {
+      {"23", true},        {"2359", true},          {"235959", true},   {"235959.1234", true},
+      {"0830-0500", true}, {"24", false},           {"2360", false},    {"235960", false},
+      {"2", false},        {"235", false},          {"2359591", false}, {"2359.5", false},
+      {"235959.", false},  {"235959.12345", false}, {"0830-05", false}, {"08:30", false},
+      {"", false},         {"AB", false},
+  };
+  for (const Verdict& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsValidHL7Time(c.text), c.valid);
+  }
+}
+
 TEST(DataTypes, Numbers) {
   const Verdict integers[] = {{"-", true}, {"", false}, {"1-", false}, {"-12", true}, {"007", true},
                               {"+1", false}, {"1.0", false}, {"1 ", false}};

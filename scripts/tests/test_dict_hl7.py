@@ -70,6 +70,26 @@ class HL7ConverterTest(unittest.TestCase):
         self.assertIn('element K00001 AN 0 0 First\nend', self.src)
         self.assertIn('CM_LONG_NAME -> CM0001', self.report)
 
+    def test_data_types_are_named_by_themselves(self):
+        # A field of varying type (OBX-5) is checked as the type OBX-2 names: every data type is
+        # an element or composite of its own, named by the type.
+        self.assertEqual(block(self.src, 'composite CE Coded Element'), ['comp CE01 O', 'comp CE02 M'])
+        self.assertIn('element ST AN 0 0 String Data\nend', self.src)
+        self.assertEqual(block(self.src, 'composite CM0001 A composite with a long name'), ['comp K00001 O'])
+        # OBX-5 is of varying type whatever the source writes (2.7 writes ST).
+        self.assertIn('element OBX05 V 0 0 Observation Value\nend', self.src)
+        self.assertIn('Fields of varying type the source types otherwise (typed varies: their type is the one'
+                      ' another field names) (1):\n  OBX-5 (ST)', self.report)
+
+    def test_times_and_time_stamps_reach_the_date_and_time_checks(self):
+        # TS.1 is written as ST by the source (as before HL7 2.5): typed as the date/time it is.
+        self.assertEqual(block(self.src, 'composite TS Time Stamp'), ['comp TS01 O', 'comp TS02 O'])
+        self.assertIn('element TS01 DT 0 0 Time Of An Event\nend', self.src)
+        self.assertIn('element TS02 AN 0 0 Degree Of Precision\nend', self.src)
+        self.assertIn('Time stamp times the source types otherwise (typed DTM, the date/time HL7 defines)'
+                      ' (1):\n  TS.1 (ST)', self.report)
+        self.assertIn('element TM TM 0 0 Time\nend', self.src)
+
     def test_tables_carry_the_values_of_their_version(self):
         # Table 0001 has a list of 9.9 (F M U): that list, described where lib/tables.js describes.
         # It is user-defined (HL7's table list): typed IS, also where a field types it ID.
