@@ -45,7 +45,7 @@ int CreatePartFile(const std::string& target, std::string& path, int& slot);
 // ReplaceFileContents does); Commit flushes every pending file with one sync of each file system
 // they lie on, renames each over its target and flushes their folders. A target is only ever
 // replaced by its complete new contents. Temporary files not committed are removed when the
-// batch goes, or by a signal (SIGTERM, SIGINT) however many are pending; those a killed run
+// batch goes, or by a signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT) however many are pending; those a killed run
 // left in a folder go with the first file added for that folder.
 class CFileReplaceBatch {
  public:
@@ -86,8 +86,9 @@ struct FileReplaceCalls {
 FileReplaceCalls& GetFileReplaceCalls();
 
 // Whether the symbolic links on the way from `path` to the file it names may be followed to
-// write there: 0, or EACCES when one of them lies in a sticky folder that others may write to
-// (/tmp) and belongs to neither this user nor the folder's owner. Such a link may have been
+// write there (every folder of the path and the last name, and the links those lead to): 0, or
+// EACCES when one of them lies in a sticky folder that others may write to (/tmp) and belongs to
+// neither this user nor the folder's owner. Such a link may have been
 // planted by another user to make this program overwrite a file of this user's; the kernel's
 // protected_symlinks refuses it the same way.
 int CheckLinksMayBeFollowed(const std::string& path);
