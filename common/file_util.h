@@ -108,6 +108,12 @@ bool AppendToFile(const std::string& path, std::string_view bytes);
 // Writes all of `bytes` to an open file descriptor (retrying short writes); false on failure.
 bool WriteToHandle(int fd, std::string_view bytes);
 
+// Why the shared library `path` cannot be loaded whole, in words: it cannot be read, it is no
+// ELF shared object of this program's class, or it is cut short (a loaded segment, or the table
+// of either, lies beyond its end: mapped, the missing part would end the program with SIGBUS
+// when touched). Empty when the file holds all it names.
+std::string WhyModuleIsNotWhole(const std::string& path);
+
 // An exclusive advisory lock (flock) on a lock file, made when missing, held while the object
 // lives. Guards read-change-write cycles of a file that is replaced by rename (the file itself
 // cannot carry the lock: every replacement is a new inode).
