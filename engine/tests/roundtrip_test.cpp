@@ -680,13 +680,6 @@ TEST(RoundTrip, SamplesWithFindingsChangeOnlyTheirTrailers) {
   const fs::path dir = samples::Dir();
   if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   const std::map<std::string, std::string> manifest = samples::ReadManifest(dir);
-  static const std::vector<std::string> kTrailers = {"SE", "GE", "IEA", "UNT", "UNE", "UNZ", "MTR", "END"};
-  auto trailerTag = [](const std::string& line) {
-    for (const std::string& tag : kTrailers)
-      if (line.size() > tag.size() && line.compare(0, tag.size(), tag) == 0 && !std::isalnum(static_cast<unsigned char>(line[tag.size()])))
-        return tag;
-    return std::string();
-  };
   int checked = 0;
   for (const std::string& name : samples::Files(dir)) {
     if (fs::file_size(dir / name) > (64u << 20)) continue;
@@ -703,9 +696,9 @@ TEST(RoundTrip, SamplesWithFindingsChangeOnlyTheirTrailers) {
     ++checked;
     for (std::size_t i = 0; i < in.size(); ++i) {
       if (in[i] == out[i]) continue;
-      const std::string tag = trailerTag(in[i]);
+      const std::string tag = TrailerTag(in[i]);
       EXPECT_FALSE(tag.empty()) << "line " << i + 1 << " changed: \"" << in[i] << "\" -> \"" << out[i] << "\"";
-      EXPECT_EQ(trailerTag(out[i]), tag);
+      EXPECT_EQ(TrailerTag(out[i]), tag);
     }
   }
   EXPECT_GT(checked, 5);

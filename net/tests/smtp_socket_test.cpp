@@ -162,6 +162,17 @@ class ScriptedServer {
   std::atomic<bool> stop_{false};
 };
 
+// Points a client at the test server, from and to one address, with its transcript at `transcript`
+// and replies awaited 10 s.
+void AimAt(CSMTPSocket& smtp, const ScriptedServer& server, const std::string& transcript) {
+  smtp.SetServer("127.0.0.1");
+  smtp.m_port = server.Port();
+  smtp.SetSender("from@example.com");
+  smtp.AddRecipient("to@example.com");
+  smtp.m_transcriptPath = transcript;
+  smtp.m_replyTimeout = 10;
+}
+
 class SmtpSocket : public ::testing::Test {
  protected:
   // Runs one exchange with the server and the message text; the result.
@@ -320,12 +331,7 @@ TEST(SmtpReplies, ReplyTooLongIsNamedAsSuch) {
     else server.replies[c.command] = reply;
     server.Start();
     CSMTPSocket smtp;
-    smtp.SetServer("127.0.0.1");
-    smtp.m_port = server.Port();
-    smtp.SetSender("from@example.com");
-    smtp.AddRecipient("to@example.com");
-    smtp.m_transcriptPath = dir / "sio.log";
-    smtp.m_replyTimeout = 10;
+    AimAt(smtp, server, dir / "sio.log");
     std::istringstream in("Subject: hi\n\nbody line\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(smtp.SendMail(in));
@@ -452,12 +458,7 @@ TEST(SmtpRefusals, EveryRefusalStopsTheExchange) {
     else server.replies[c.command] = c.reply;
     server.Start();
     CSMTPSocket smtp;
-    smtp.SetServer("127.0.0.1");
-    smtp.m_port = server.Port();
-    smtp.SetSender("from@example.com");
-    smtp.AddRecipient("to@example.com");
-    smtp.m_transcriptPath = dir / "sio.log";
-    smtp.m_replyTimeout = 10;
+    AimAt(smtp, server, dir / "sio.log");
     std::istringstream in("Subject: hi\n\nbody line\n");
     EXPECT_FALSE(smtp.SendMail(in));
     server.Stop();
