@@ -270,6 +270,12 @@ TEST(AppGlobalsChildEntry, RecordTempFilesThenEnd) {
   if (!mode || !list) GTEST_SKIP() << "started by TempFiles.GoneAfterExit";
   const std::string how = mode;
   if (how.rfind("own-", 0) == 0) WriteOwnFolderPageThenEnd(how.substr(4), list);
+  if (how == "ignored-sighup") {  // started under nohup: the hang-up stays ignored
+    std::signal(SIGHUP, SIG_IGN);
+    InstallTempFileCleanupOnSignals();
+    ::kill(::getpid(), SIGHUP);
+    std::exit(0);
+  }
   const std::map<std::string, int> signals = {
       {"sigterm", SIGTERM}, {"sigint", SIGINT}, {"sighup", SIGHUP}, {"sigquit", SIGQUIT}};
   const bool bySignal = signals.count(how) > 0;
@@ -328,6 +334,16 @@ std::vector<std::string> RunChild(const std::string& mode, const ScratchDir& dir
   std::ifstream in(list);
   for (std::string line; std::getline(in, line);) paths.push_back(line);
   return paths;
+}
+
+// A program started with SIGHUP ignored (nohup) keeps ignoring it: a closed terminal does not
+// end its job.
+TEST(TempFiles, AnIgnoredHangUpStaysIgnored) {
+  PrivateTempEnv env;
+  int status = 0;
+  RunChild("ignored-sighup", env.Dir(), status);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(TempFiles, GoneAfterExitAlsoAfterAnUncaughtException) {
