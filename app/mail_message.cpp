@@ -249,7 +249,8 @@ std::string EncodeHeaderText(std::string_view text) {
 }
 
 std::string MimeParameter(std::string_view attribute, std::string_view value) {
-  const bool printable = std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  const bool printable =
+      std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
   std::string out(attribute);
   if (printable) {
     out += "=\"";

@@ -147,10 +147,11 @@ int CVeltraApp::RunBatch(bool processEnds) {
   // to standard error alone.
   if (m_cmdInfo.m_log && IsSameFile(m_cmdInfo.m_logFile, name)) {
     m_cmdInfo.m_log = false;
-    Log(FormatDocText(app_text::kLogJobReason,
-                      FormatDocText(app_text::kTargetIsInput, m_cmdInfo.m_logFile.c_str(), name.c_str()).c_str()));
-    Log(FormatDocText(app_text::kLogCommandFailed, m_cmdInfo.m_verbose ? app_text::kSwitchVerbose : app_text::kSwitchLog,
-                      name.c_str()));
+    Log(FormatDocText(
+        app_text::kLogJobReason,
+        FormatDocText(app_text::kTargetIsInput, m_cmdInfo.m_logFile.c_str(), name.c_str()).c_str()));
+    Log(FormatDocText(app_text::kLogCommandFailed,
+                      m_cmdInfo.m_verbose ? app_text::kSwitchVerbose : app_text::kSwitchLog, name.c_str()));
     m_exitCode = kJobFailed;
     return m_exitCode;
   }

@@ -117,8 +117,8 @@ std::string GetPrivateTempFolder();
 // mkdtemp (mode 0700) at the first call and the same on each call after (a new one when the
 // private folder has changed or the folder has gone). Pages a window writes go here, so that
 // two running programs never touch each other's. Removed with what is in it when the program
-// ends (also through std::terminate; on the signals InstallTempFileCleanupOnSignals names, once the recorded files are gone),
-// a killed run's by PurgeStaleTempFiles. Ends with "/"; empty when none can be made.
+// ends (also through std::terminate; on the signals InstallTempFileCleanupOnSignals names, once the recorded
+// files are gone), a killed run's by PurgeStaleTempFiles. Ends with "/"; empty when none can be made.
 std::string GetProcessTempFolder();
 
 // Names and creates (empty, mode 0600, never an existing file) a new temporary file:

@@ -405,7 +405,7 @@ std::string WhyModuleIsNotWhole(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   struct stat st {};
-  ElfW(Ehdr) header {};
+  ElfW(Ehdr) header{};
   const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, &header, sizeof header, 0) == sizeof header;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   std::string why;
@@ -414,19 +414,21 @@ std::string WhyModuleIsNotWhole(const std::string& path) {
   };
   if (!read || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
     why = "not an ELF file";
-  } else if (header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) || header.e_type != ET_DYN ||
-             header.e_phentsize != sizeof(ElfW(Phdr))) {
+  } else if (header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+             header.e_type != ET_DYN || header.e_phentsize != sizeof(ElfW(Phdr))) {
     why = "not a shared object of this program's kind";
   } else if (beyond(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr))) ||
              beyond(header.e_shoff, std::uint64_t{header.e_shnum} * header.e_shentsize)) {
     why = "cut short: its tables lie beyond its " + std::to_string(size) + " bytes";
   } else {
     for (int i = 0; i < header.e_phnum && why.empty(); ++i) {
-      ElfW(Phdr) segment {};
+      ElfW(Phdr) segment{};
       const off_t at = static_cast<off_t>(header.e_phoff + static_cast<std::uint64_t>(i) * sizeof segment);
-      if (::pread(fd, &segment, sizeof segment, at) != sizeof segment) why = "cut short";
+      if (::pread(fd, &segment, sizeof segment, at) != sizeof segment)
+        why = "cut short";
       else if (segment.p_type == PT_LOAD && beyond(segment.p_offset, segment.p_filesz))
-        why = "cut short: " + std::to_string(size) + " bytes of " + std::to_string(segment.p_offset + segment.p_filesz);
+        why = "cut short: " + std::to_string(size) + " bytes of " +
+              std::to_string(segment.p_offset + segment.p_filesz);
     }
   }
   ::close(fd);

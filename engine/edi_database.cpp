@@ -219,7 +219,8 @@ std::string CEDIDatabase::SectionProblem(const std::string& section, const std::
   return problem.empty() ? problem : "its section [" + section + "] is cut or garbled: " + problem;
 }
 
-bool CEDIDatabase::UpdateSection(const std::string& section, const std::function<void(tarn::CIniFile&)>& change) {
+bool CEDIDatabase::UpdateSection(const std::string& section,
+                                 const std::function<void(tarn::CIniFile&)>& change) {
   // A section that cannot be read is never written to: the file stays as it was found.
   std::string problem;
   const bool updated = Update([&](tarn::CIniFile& file) {

@@ -157,7 +157,7 @@ class CEDIFile : public CEDIParseObject {
   std::vector<CEDIMailbagAck> m_acksGenerated;
   std::string m_unreadTail;
   std::int64_t m_unreadTailOffset = 0;
-  std::string m_textAtEnd;  // GetTextAtEnd
+  std::string m_textAtEnd;         // GetTextAtEnd
   bool m_damagedEnvelope = false;  // HeldDamagedEnvelope
   bool m_recordMalformed = false;  // the last mailbag record read was not of its form
   std::uint8_t m_unreadTailInMailbag = 0;

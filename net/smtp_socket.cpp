@@ -404,7 +404,9 @@ bool CSMTPSocket::HelloAndLogin() {
   const std::string ehlo = Format(smtptext::kEhlo, host.c_str());
   if (Command(ehlo, {}) != 250) {
     const int code = Command(Format(smtptext::kHelo, host.c_str()), {});
-    if (code != 250) return Fail(code < 0 ? WaitFailure(smtptext::kGreetingTimeout) : std::string(smtptext::kUnknownResponse));
+    if (code != 250)
+      return Fail(code < 0 ? WaitFailure(smtptext::kGreetingTimeout)
+                           : std::string(smtptext::kUnknownResponse));
   }
   if (OffersExtension(m_lastReply, smtptext::kStartTlsKeyword)) {
     if (Command(smtptext::kStartTls, {}) != 220) return Fail(smtptext::kTlsRefused);
@@ -416,7 +418,9 @@ bool CSMTPSocket::HelloAndLogin() {
     }
     Note(smtptext::kMarkProgress, Format(smtptext::kTlsStarted, m_server.c_str(), SSL_get_version(m_tls)));
     const int code = Command(ehlo, {});
-    if (code != 250) return Fail(code < 0 ? WaitFailure(smtptext::kGreetingTimeout) : std::string(smtptext::kUnknownResponse));
+    if (code != 250)
+      return Fail(code < 0 ? WaitFailure(smtptext::kGreetingTimeout)
+                           : std::string(smtptext::kUnknownResponse));
   } else if (m_requireTls) {
     return Fail(Format(smtptext::kTlsNotOffered, m_server.c_str()));
   }
@@ -510,7 +514,8 @@ bool CSMTPSocket::Exchange(std::istream& message) {
     return Fail(Format(smtptext::kNotSmtp, m_lastReply.substr(0, std::min<std::size_t>(
                                                                   m_lastReply.find_first_of("\r\n"), 200)).c_str()));
   if (greeting != 220)
-    return Fail(greeting < 0 ? WaitFailure(smtptext::kGreetingTimeout) : std::string(smtptext::kGreetingRefused));
+    return Fail(greeting < 0 ? WaitFailure(smtptext::kGreetingTimeout)
+                             : std::string(smtptext::kGreetingRefused));
   if (!HelloAndLogin()) return false;
   Progress(kProgressLoggedIn);
   if (!Envelope()) return false;

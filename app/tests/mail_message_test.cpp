@@ -78,8 +78,10 @@ TEST(MailMessage, AttachmentNamesAreQuotedOrEncoded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string m = ComposeMailMessage(Fields("", c.attachment), "ISA~", Stamp());
-    EXPECT_NE(m.find("\nContent-Type: application/edi-x12; name" + c.contentType + "\n"), std::string::npos) << m;
-    EXPECT_NE(m.find("\nContent-Disposition: attachment; filename" + c.disposition + "\n"), std::string::npos) << m;
+    EXPECT_NE(m.find("\nContent-Type: application/edi-x12; name" + c.contentType + "\n"), std::string::npos)
+        << m;
+    EXPECT_NE(m.find("\nContent-Disposition: attachment; filename" + c.disposition + "\n"), std::string::npos)
+        << m;
     // No byte above 127 and no control byte but the line feed in the headers.
     const std::string headers = m.substr(0, m.find("\n\n"));
     for (const char b : headers)

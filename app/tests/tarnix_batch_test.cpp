@@ -956,13 +956,15 @@ TEST_F(Tarnix, SplitEndedBySignalLeavesNoHiddenFiles) {
 // delimiters) go into the split's piece as read: the piece opens without findings and holds the
 // values whole.
 TEST_F(Tarnix, SplitKeepsReleasedLineEndsInValues) {
-  const std::string input = std::string(TARNIX_TEST_DIR) + "/../../engine/tests/roundtrip/edifact-released-line-ends.edi";
+  const std::string input =
+      std::string(TARNIX_TEST_DIR) + "/../../engine/tests/roundtrip/edifact-released-line-ends.edi";
   const std::string out = dir_ / "work/pieces";
   std::filesystem::create_directories(out);
   ASSERT_EQ(Run({input, "/SPLIT:" + out + "/{seq}.edi"}), 0) << output_;
   ASSERT_EQ(FilesIn(out), std::vector<std::string>{"1.edi"});
   const std::string piece = ReadAll(out + "/1.edi");
-  EXPECT_NE(piece.find("FTX+AAI+++first line?\nsecond line?\r?\nthird line with ?+?:?'?? released'"), std::string::npos)
+  EXPECT_NE(piece.find("FTX+AAI+++first line?\nsecond line?\r?\nthird line with ?+?:?'?? released'"),
+            std::string::npos)
       << piece;
   EXPECT_NE(piece.find("FTX+AAI+++?\n'"), std::string::npos) << piece;
   CFileStream in;
@@ -1050,9 +1052,10 @@ TEST_F(Tarnix, LogThatNamesTheInputIsRefused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run({input, std::string(c.logSwitch) + ":" + c.log, c.job}), kFailed) << output_;
     EXPECT_EQ(ReadAll(input), original);
-    EXPECT_EQ(Lines(errors_), (std::vector<std::string>{
-                                  "ERROR - The target '" + c.log + "' is the input file '" + input + "'",
-                                  std::string("ERROR - Command failed ") + c.logSwitch + " '" + input + "'"}));
+    EXPECT_EQ(Lines(errors_),
+              (std::vector<std::string>{
+                  "ERROR - The target '" + c.log + "' is the input file '" + input + "'",
+                  std::string("ERROR - Command failed ") + c.logSwitch + " '" + input + "'"}));
   }
   EXPECT_FALSE(std::filesystem::exists(work + "/ack.edi"));
 }
@@ -1093,7 +1096,8 @@ TEST_F(Tarnix, LinksPlantedInAStickyFolderAreNotFollowed) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(c.words), kFailed) << output_;
     EXPECT_EQ(FilesIn(victim), (std::vector<std::string>{"1.edi", "ack.edi", "out.xml", "victim.log"}));
-    for (const char* name : {"out.xml", "ack.edi", "1.edi", "victim.log"}) EXPECT_EQ(ReadAll(victim + "/" + name), "precious");
+    for (const char* name : {"out.xml", "ack.edi", "1.edi", "victim.log"})
+      EXPECT_EQ(ReadAll(victim + "/" + name), "precious");
   }
   // The user's own link is followed.
   std::filesystem::create_symlink(victim, shared + "/mine");

@@ -169,7 +169,8 @@ TEST(VeltraDocFiles, SaveKeepsReleasedLineEndsAndLinesAfterTheLastMessage) {
     const char* to;    // ... becomes this
   } cases[] = {
       {"edifact-released-line-ends.edi", "BGM+380+INV1+9'", "BGM+380+INV2+9'"},
-      {"hl7-trailing-empty-lines-cr.hl7", "PID|1||12345^^^HOSP^MR||DOE^JOHN", "PID|1||12345^^^HOSP^MR||DOE^JANE"},
+      {"hl7-trailing-empty-lines-cr.hl7", "PID|1||12345^^^HOSP^MR||DOE^JOHN",
+       "PID|1||12345^^^HOSP^MR||DOE^JANE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -180,7 +181,8 @@ TEST(VeltraDocFiles, SaveKeepsReleasedLineEndsAndLinesAfterTheLastMessage) {
     WriteFileBytes(path, original);
     Doc d;
     ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
-    const std::vector<std::string> findings = AllFindings(*d.doc.GetFile());  // the versions' (no dictionaries)
+    const std::vector<std::string> findings =
+        AllFindings(*d.doc.GetFile());  // the versions' (no dictionaries)
     EXPECT_LE(findings.size(), 1u);
     const std::string copy = dir.File("copy");
     ASSERT_TRUE(d.doc.OnSaveDocument(copy));
@@ -190,9 +192,12 @@ TEST(VeltraDocFiles, SaveKeepsReleasedLineEndsAndLinesAfterTheLastMessage) {
     const std::size_t at = edited.find(c.from);
     ASSERT_NE(at, std::string::npos);
     edited.replace(at, std::strlen(c.from), c.to);
-    CEDISeg* seg = d.doc.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()->GetNext();
-    if (c.file[0] == 'e') seg->SetElement(1, "INV2");
-    else seg->SetValue(4, 1, 0, "JANE");
+    CEDISeg* seg =
+        d.doc.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()->GetNext();
+    if (c.file[0] == 'e')
+      seg->SetElement(1, "INV2");
+    else
+      seg->SetValue(4, 1, 0, "JANE");
     d.doc.SetModifiedFlag(true);
     ASSERT_TRUE(d.doc.OnSaveDocument(copy));
     EXPECT_EQ(ReadFileBytes(copy), edited);

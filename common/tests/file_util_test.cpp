@@ -316,8 +316,10 @@ TEST(ModuleCheck, ACutLibraryIsNamedBeforeItIsLoaded) {
     const std::string path = dir / "module.so";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
     const std::string why = tarn::WhyModuleIsNotWhole(path);
-    if (c.why.empty()) EXPECT_EQ(why, "");
-    else EXPECT_EQ(why.substr(0, c.why.size()), c.why) << why;
+    if (c.why.empty())
+      EXPECT_EQ(why, "");
+    else
+      EXPECT_EQ(why.substr(0, c.why.size()), c.why) << why;
   }
   EXPECT_EQ(tarn::WhyModuleIsNotWhole(dir / "missing.so"), std::strerror(ENOENT));
 }

@@ -249,11 +249,14 @@ TEST_F(ControlStoreTest, CutOrGarbledSectionGivesNoNumber) {
       {"overflow of a group", "[ZZ_ACME]\nENVELOPE=5\nGROUP=0000000000000000000000018446744073709551617\n",
        "GROUP is too large: '0000000000000000000000018446744073709551617'"},
       // Beyond the nine digits of a control number, the number after it would be 1 again.
-      {"eighteen digits", "[ZZ_ACME]\nENVELOPE=999999999999999999\n", "ENVELOPE is too large: '999999999999999999'"},
+      {"eighteen digits", "[ZZ_ACME]\nENVELOPE=999999999999999999\n",
+       "ENVELOPE is too large: '999999999999999999'"},
       {"ten digits", "[ZZ_ACME]\nENVELOPE=5\nTXN=001000000000\n", "TXN is too large: '001000000000'"},
       // The section's header behind bytes that make it unreadable: the section is not missing.
-      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[ZZ_ACME]\nENVELOPE=000000123\n", "line 1 cannot be read"},
-      {"a header behind a NUL", "[OTHER]\nGROUP=1\n\x00[ZZ_ACME]\nENVELOPE=000000123\n"s, "line 3 cannot be read"},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[ZZ_ACME]\nENVELOPE=000000123\n",
+       "line 1 cannot be read"},
+      {"a header behind a NUL", "[OTHER]\nGROUP=1\n\x00[ZZ_ACME]\nENVELOPE=000000123\n"s,
+       "line 3 cannot be read"},
       {"only NUL bytes", std::string(64, '\0'), "line 1 cannot be read"},
   };
   for (const auto& c : cases) {

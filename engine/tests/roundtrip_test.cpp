@@ -545,12 +545,12 @@ TEST(RoundTrip, SamplesWriteBackByteForByte) {
 
 // Why a sample is not written back byte for byte.
 enum class Rewritten {
-  kTrailers,        // counts or control numbers of trailers that do not match: written as the model counts
-                    // (layout blanks, when the file has them, left out as well)
-  kBlanks,          // blanks and tabs before a tag or after a terminator: layout outside the model
-  kNoInterchange,   // no interchange could be read: nothing of the file is in the model
-  kTextBefore,      // text before the first interchange: no part of the model
-  kModelForm,       // damaged data whose model writes its own form (the reason says which)
+  kTrailers,       // counts or control numbers of trailers that do not match: written as the model counts
+                   // (layout blanks, when the file has them, left out as well)
+  kBlanks,         // blanks and tabs before a tag or after a terminator: layout outside the model
+  kNoInterchange,  // no interchange could be read: nothing of the file is in the model
+  kTextBefore,     // text before the first interchange: no part of the model
+  kModelForm,      // damaged data whose model writes its own form (the reason says which)
 };
 
 struct RewrittenSample {
@@ -579,7 +579,8 @@ const RewrittenSample kRewrittenSamples[] = {
     {"x12/imsweb__x12_multiple_gs.txt", Rewritten::kTrailers, "stale GE and IEA counts"},
     {"x12/imsweb__x12_multiple_isa.txt", Rewritten::kTrailers, "stale trailer counts"},
     {"x12/imsweb__x270.txt", Rewritten::kTrailers, "stale SE, GE and IEA trailers"},
-    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", Rewritten::kBlanks, "a blank before a tag"},
+    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", Rewritten::kBlanks,
+     "a blank before a tag"},
     {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", Rewritten::kBlanks, "a blank before a tag"},
     {"x12/edifabric__X12_810_00204_TrailingBlanks.txt", Rewritten::kBlanks, "blanks after terminators"},
     {"x12/pyx12__example834_5010.txt", Rewritten::kBlanks, "indented segments"},
@@ -600,8 +601,10 @@ const RewrittenSample kRewrittenSamples[] = {
      "NUL and control bytes in HL7 fields, which the model leaves out"},
     {"bad/nhapi__stackoverflow2", Rewritten::kModelForm,
      "an MSH with one encoding character: the header is written with all four"},
-    {"odd/edinet__x12.214.edi", Rewritten::kModelForm, "an ISA wrapped at a fixed line length: written unwrapped"},
-    {"odd/staedi__ts210_80char.edi", Rewritten::kModelForm, "an interchange wrapped at 80 characters: written unwrapped"},
+    {"odd/edinet__x12.214.edi", Rewritten::kModelForm,
+     "an ISA wrapped at a fixed line length: written unwrapped"},
+    {"odd/staedi__ts210_80char.edi", Rewritten::kModelForm,
+     "an interchange wrapped at 80 characters: written unwrapped"},
 };
 
 // The trailer tag a line starts with, or "".
@@ -620,7 +623,8 @@ bool OnlyTrailersDiffer(const std::string& input, const std::string& written) {
   const std::vector<std::string> in = SplitLines(input), out = SplitLines(written);
   if (in.size() != out.size()) return false;
   for (std::size_t i = 0; i < in.size(); ++i)
-    if (in[i] != out[i] && (TrailerTag(in[i]).empty() || TrailerTag(in[i]) != TrailerTag(out[i]))) return false;
+    if (in[i] != out[i] && (TrailerTag(in[i]).empty() || TrailerTag(in[i]) != TrailerTag(out[i])))
+      return false;
   return true;
 }
 
@@ -652,8 +656,12 @@ TEST(RoundTrip, EverySampleWritesBackAsReadOrSaysWhy) {
       case Rewritten::kTrailers:
         EXPECT_TRUE(OnlyTrailersDiffer(Normalise(input, kBlanksAroundTags), r.written)) << why.reason;
         break;
-      case Rewritten::kBlanks: EXPECT_TRUE(r.written == Normalise(input, kBlanksAroundTags)) << why.reason; break;
-      case Rewritten::kNoInterchange: EXPECT_EQ(r.envelopes, 0) << why.reason; break;
+      case Rewritten::kBlanks:
+        EXPECT_TRUE(r.written == Normalise(input, kBlanksAroundTags)) << why.reason;
+        break;
+      case Rewritten::kNoInterchange:
+        EXPECT_EQ(r.envelopes, 0) << why.reason;
+        break;
       case Rewritten::kTextBefore: {
         // The input from the first interchange's start on comes back whole.
         const std::string head = r.written.substr(0, std::min<std::size_t>(r.written.size(), 3));
@@ -662,7 +670,9 @@ TEST(RoundTrip, EverySampleWritesBackAsReadOrSaysWhy) {
         EXPECT_TRUE(start != std::string::npos && r.written == input.substr(start)) << why.reason;
         break;
       }
-      case Rewritten::kModelForm: EXPECT_GT(r.envelopes, 0) << why.reason; break;
+      case Rewritten::kModelForm:
+        EXPECT_GT(r.envelopes, 0) << why.reason;
+        break;
     }
     // Damaged data may be read back another way again (the reason says why it is rewritten).
     if (r.envelopes > 0 && why.why != Rewritten::kModelForm) {

@@ -327,8 +327,10 @@ TEST(SmtpReplies, ReplyTooLongIsNamedAsSuch) {
     ScriptedServer server;
     const bool greeting = std::string(c.command).empty();
     const std::string reply = std::string(greeting ? "220 " : "250 ") + std::string(c.size, 'x') + "\r\n";
-    if (greeting) server.greeting = reply;
-    else server.replies[c.command] = reply;
+    if (greeting)
+      server.greeting = reply;
+    else
+      server.replies[c.command] = reply;
     server.Start();
     CSMTPSocket smtp;
     AimAt(smtp, server, dir / "sio.log");
@@ -339,7 +341,8 @@ TEST(SmtpReplies, ReplyTooLongIsNamedAsSuch) {
     server.Stop();
     std::string transcript;
     for (const auto& e : smtp.GetTranscript()) transcript += e + '\n';
-    EXPECT_EQ(smtp.GetFailure(), "The server's reply is too long (more than 32767 bytes): no SMTP reply is that long.")
+    EXPECT_EQ(smtp.GetFailure(),
+              "The server's reply is too long (more than 32767 bytes): no SMTP reply is that long.")
         << transcript;
     EXPECT_EQ(transcript.find("timeout"), std::string::npos) << transcript;
   }
