@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -247,6 +248,34 @@ std::string EncodeHeaderText(std::string_view text) {
   return out;
 }
 
+std::string MimeParameter(std::string_view attribute, std::string_view value) {
+  const bool printable =
+      std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  std::string out(attribute);
+  if (printable) {
+    out += "=\"";
+    for (const char c : value) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+  // RFC 2231: charset''value, each byte that is no attribute character as %XX.
+  out += "*=" + TextCharset(value) + "''";
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool plain = b > 0x20 && b < 0x7F && !std::strchr("*'%()<>@,;:\\\"/[]?=", c);
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += static_cast<char>(std::toupper(kHexDigits[b >> 4]));
+      out += static_cast<char>(std::toupper(kHexDigits[b & 15]));
+    }
+  }
+  return out;
+}
+
 std::string ComposeMailMessage(const MailMessageFields& fields, std::string_view attachment, const MailStamp& stamp) {
   const bool multipart = !fields.messageText.empty();
   std::string m;
@@ -275,10 +304,10 @@ std::string ComposeMailMessage(const MailMessageFields& fields, std::string_view
   // The attachment goes in base64 whatever it holds: its bytes arrive as they were, line ends
   // and long lines included.
   m += "Content-Type: " + (fields.contentType.empty() ? std::string(kUnknownContent) : fields.contentType);
-  if (!fields.attachmentName.empty()) m += "; name=\"" + fields.attachmentName + "\"";
+  if (!fields.attachmentName.empty()) m += "; " + MimeParameter("name", fields.attachmentName);
   m += "\nContent-Transfer-Encoding: base64\n";
   if (!fields.attachmentName.empty())
-    m += "Content-Disposition: attachment; filename=\"" + fields.attachmentName + "\"\n";
+    m += "Content-Disposition: attachment; " + MimeParameter("filename", fields.attachmentName) + "\n";
   m += "\n";
   m += EncodeBase64Text(attachment, false);
   // The line end before a boundary is the boundary's own: the base64's last one serves.

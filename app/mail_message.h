@@ -91,6 +91,11 @@ std::string EncodeQuotedPrintable(std::string_view text);
 // A header value as it may go into a message: itself when 7-bit, else RFC 2047 encoded words
 // (base64) in its charset, folded onto lines of their own.
 std::string EncodeHeaderText(std::string_view text);
+// A parameter of a MIME header field (`name` of Content-Type, `filename` of
+// Content-Disposition): a value of printable ASCII as a quoted string, its '"' and '\\' escaped
+// (RFC 2045, RFC 822); any other value (8-bit bytes, control bytes) as `attribute*=` with its
+// charset and every byte outside the attribute characters percent-encoded (RFC 2231).
+std::string MimeParameter(std::string_view attribute, std::string_view value);
 
 // The message bytes (lines end in a line feed, which the SMTP client sends as CR LF): RFC 5322
 // headers with Date, Message-ID and MIME-Version, the text (when there is one) as a text/plain

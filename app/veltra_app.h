@@ -77,6 +77,8 @@ inline constexpr char kSwitchPrintHtml[] = "/PRINT:HTML";
 inline constexpr char kSwitchPrintXml[] = "/PRINT:XML";
 inline constexpr char kSwitchPrintText[] = "/PRINT:TEXT";
 inline constexpr char kSwitchPrintHex[] = "/PRINT:HEX";
+inline constexpr char kSwitchLog[] = "/LOG";
+inline constexpr char kSwitchVerbose[] = "/VERBOSE";
 // Reasons of failed jobs.
 inline constexpr char kNoInterchange[] = "The file holds no interchange";
 inline constexpr char kNoTransactionToPrint[] = "The file holds no transaction: there is no page to print";

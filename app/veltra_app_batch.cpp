@@ -142,6 +142,19 @@ void CVeltraApp::Log(const std::string& line) const {
 
 int CVeltraApp::RunBatch(bool processEnds) {
   const std::string& name = m_cmdInfo.m_strFileName;
+  // The log is a target like any other: one that names the file the job reads (by any path, or a
+  // link to it) would have the job's lines appended to the EDI. The job is refused; its lines go
+  // to standard error alone.
+  if (m_cmdInfo.m_log && IsSameFile(m_cmdInfo.m_logFile, name)) {
+    m_cmdInfo.m_log = false;
+    Log(FormatDocText(
+        app_text::kLogJobReason,
+        FormatDocText(app_text::kTargetIsInput, m_cmdInfo.m_logFile.c_str(), name.c_str()).c_str()));
+    Log(FormatDocText(app_text::kLogCommandFailed,
+                      m_cmdInfo.m_verbose ? app_text::kSwitchVerbose : app_text::kSwitchLog, name.c_str()));
+    m_exitCode = kJobFailed;
+    return m_exitCode;
+  }
   // A print run goes through the interactive start's partner step (quietly); the other batch
   // jobs run without the partner database.
   bool serverFailed = false;

@@ -315,7 +315,13 @@ void InstallTempFileCleanupOnSignals() {
   struct sigaction action {};
   action.sa_handler = DeleteTempFilesOnSignal;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGTERM, SIGINT}) ::sigaction(signal, &action, nullptr);
+  // A closed terminal (SIGHUP) and a quit key (SIGQUIT) end a job as a kill or Ctrl+C do. A
+  // signal the program was started to ignore (nohup) stays ignored.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 int PurgeStaleTempFiles(std::time_t now, const std::string& folder) {

@@ -117,8 +117,8 @@ std::string GetPrivateTempFolder();
 // mkdtemp (mode 0700) at the first call and the same on each call after (a new one when the
 // private folder has changed or the folder has gone). Pages a window writes go here, so that
 // two running programs never touch each other's. Removed with what is in it when the program
-// ends (also through std::terminate; on SIGTERM or SIGINT once the recorded files are gone),
-// a killed run's by PurgeStaleTempFiles. Ends with "/"; empty when none can be made.
+// ends (also through std::terminate; on the signals InstallTempFileCleanupOnSignals names, once the recorded
+// files are gone), a killed run's by PurgeStaleTempFiles. Ends with "/"; empty when none can be made.
 std::string GetProcessTempFolder();
 
 // Names and creates (empty, mode 0600, never an existing file) a new temporary file:
@@ -127,9 +127,10 @@ std::string GetProcessTempFolder();
 bool MakeTempFilePath(CAppGlobals& globals, std::string& path, std::string_view ext, bool record);
 bool MakeTempFilePath(std::string& path, std::string_view ext, bool record);
 
-// Removes the recorded temporary files also when the program is ended by SIGTERM or SIGINT:
-// the handler unlinks every recorded path (kept for it in a fixed table of the process) and
-// ends the program by the same signal. Called once at start by the program, not by libraries.
+// Removes the recorded temporary files also when the program is ended by SIGTERM, SIGINT,
+// SIGHUP or SIGQUIT: the handler unlinks every recorded path (kept for it in a fixed table of the
+// process) and ends the program by the same signal. A signal ignored when the program started
+// (nohup) stays ignored. Called once at start by the program, not by libraries.
 void InstallTempFileCleanupOnSignals();
 // Keeps the path of a file being written (a new file beside its target, renamed over it when
 // whole) for the signal cleanup above while it exists: the slot to give back once the file is

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -247,9 +250,12 @@ void CFileReplaceBatch::Discard(std::size_t from) {
 }
 
 int CFileReplaceBatch::Add(const std::string& target, std::string_view bytes, mode_t mode) {
-  // The first file for a folder clears what a killed run of a batch left in it.
+  // The first file for a folder clears what a killed run of a batch left in it, once the way to
+  // the folder is known to hold no link planted by another user (the new file is renamed over
+  // the target's own name, which is replaced, never followed).
   std::string folder = FolderOf(target);
   if (std::find(m_cleaned.begin(), m_cleaned.end(), folder) == m_cleaned.end()) {
+    if (const int refused = CheckLinksMayBeFollowed(folder)) return refused;
     RemoveStaleTemporariesIn(folder, ".");
     m_cleaned.push_back(std::move(folder));
   }
@@ -315,22 +321,70 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
   return ::close(fd) == 0 && ok;
 }
 
+namespace {
+
+// The names of a path, in order ("" and "." left out).
+void PushNamesInFront(std::vector<std::string>& rest, std::string_view path) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    const std::string_view name = path.substr(at, slash - at);
+    if (!name.empty() && name != ".") names.emplace_back(name);
+    at = slash + 1;
+  }
+  // `rest` is taken from its back: the first name goes last.
+  rest.insert(rest.end(), names.rbegin(), names.rend());
+}
+
+// Whether the link `link` (as lstat saw it) in the folder `folder` (no link: the walk resolved
+// it) was planted by another user in a sticky folder others may write to.
+bool IsPlantedLink(const struct stat& link, const std::string& folder) {
+  struct stat dir {};
+  return ::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
+         link.st_uid != ::geteuid() && link.st_uid != dir.st_uid;
+}
+
+}  // namespace
+
 int CheckLinksMayBeFollowed(const std::string& given) {
-  std::string path = given;
+  if (given.empty()) return 0;
+  // The path is walked name by name from the root or the current folder, each link on the way
+  // (a folder in the middle as much as the last name) judged and then followed in place.
+  std::string done;  // the walked part: no links, no "." or ".."
+  if (given[0] != '/') {
+    char* here = ::getcwd(nullptr, 0);
+    if (!here) return 0;
+    done = here;
+    std::free(here);
+  }
+  std::vector<std::string> rest;
+  PushNamesInFront(rest, given);
   // As many links as the system follows in one path.
-  for (int hops = 0; hops < 40; ++hops) {
+  int hops = 0;
+  while (!rest.empty()) {
+    const std::string name = std::move(rest.back());
+    rest.pop_back();
+    if (name == "..") {
+      const std::size_t slash = done.rfind('/');
+      done.resize(slash == std::string::npos ? 0 : slash);
+      continue;
+    }
+    const std::string next = done + "/" + name;
     struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return 0;
-    const std::string folder = FolderOf(path);
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
-        link.st_uid != ::geteuid() && link.st_uid != dir.st_uid)
-      return EACCES;
+    // What does not exist (yet) is no link: the names after it cannot be either.
+    if (::lstat(next.c_str(), &link) != 0) return 0;
+    if (!S_ISLNK(link.st_mode)) {
+      done = next;
+      continue;
+    }
+    if (IsPlantedLink(link, done.empty() ? "/" : done)) return EACCES;
+    if (++hops > 40) return 0;  // the system refuses the path itself
     std::string to(static_cast<std::size_t>(PATH_MAX), '\0');
-    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    const ssize_t n = ::readlink(next.c_str(), to.data(), to.size());
     if (n <= 0) return 0;
     to.resize(static_cast<std::size_t>(n));
-    path = to[0] == '/' ? to : folder + "/" + to;
+    if (to[0] == '/') done.clear();
+    PushNamesInFront(rest, to);
   }
   return 0;
 }
@@ -345,6 +399,40 @@ bool WriteFileReplacing(const std::string& given, std::string_view bytes) {
   }
   if (IsWrittenInPlace(path)) return WriteContentsInPlace(path, AllOf(bytes)) == 0;
   return ReplaceFileContents(path, bytes, ReplacementMode(path)) == 0;
+}
+
+std::string WhyModuleIsNotWhole(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  ElfW(Ehdr) header{};
+  const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, &header, sizeof header, 0) == sizeof header;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  std::string why;
+  const auto beyond = [size](std::uint64_t offset, std::uint64_t bytes) {
+    return offset > size || bytes > size - offset;
+  };
+  if (!read || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+    why = "not an ELF file";
+  } else if (header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+             header.e_type != ET_DYN || header.e_phentsize != sizeof(ElfW(Phdr))) {
+    why = "not a shared object of this program's kind";
+  } else if (beyond(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr))) ||
+             beyond(header.e_shoff, std::uint64_t{header.e_shnum} * header.e_shentsize)) {
+    why = "cut short: its tables lie beyond its " + std::to_string(size) + " bytes";
+  } else {
+    for (int i = 0; i < header.e_phnum && why.empty(); ++i) {
+      ElfW(Phdr) segment{};
+      const off_t at = static_cast<off_t>(header.e_phoff + static_cast<std::uint64_t>(i) * sizeof segment);
+      if (::pread(fd, &segment, sizeof segment, at) != sizeof segment)
+        why = "cut short";
+      else if (segment.p_type == PT_LOAD && beyond(segment.p_offset, segment.p_filesz))
+        why = "cut short: " + std::to_string(size) + " bytes of " +
+              std::to_string(segment.p_offset + segment.p_filesz);
+    }
+  }
+  ::close(fd);
+  return why;
 }
 
 CFileLock::CFileLock(const std::string& lockPath) {

@@ -45,7 +45,7 @@ int CreatePartFile(const std::string& target, std::string& path, int& slot);
 // ReplaceFileContents does); Commit flushes every pending file with one sync of each file system
 // they lie on, renames each over its target and flushes their folders. A target is only ever
 // replaced by its complete new contents. Temporary files not committed are removed when the
-// batch goes, or by a signal (SIGTERM, SIGINT) however many are pending; those a killed run
+// batch goes, or by a signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT) however many are pending; those a killed run
 // left in a folder go with the first file added for that folder.
 class CFileReplaceBatch {
  public:
@@ -86,8 +86,9 @@ struct FileReplaceCalls {
 FileReplaceCalls& GetFileReplaceCalls();
 
 // Whether the symbolic links on the way from `path` to the file it names may be followed to
-// write there: 0, or EACCES when one of them lies in a sticky folder that others may write to
-// (/tmp) and belongs to neither this user nor the folder's owner. Such a link may have been
+// write there (every folder of the path and the last name, and the links those lead to): 0, or
+// EACCES when one of them lies in a sticky folder that others may write to (/tmp) and belongs to
+// neither this user nor the folder's owner. Such a link may have been
 // planted by another user to make this program overwrite a file of this user's; the kernel's
 // protected_symlinks refuses it the same way.
 int CheckLinksMayBeFollowed(const std::string& path);
@@ -106,6 +107,12 @@ bool AppendToFile(const std::string& path, std::string_view bytes);
 
 // Writes all of `bytes` to an open file descriptor (retrying short writes); false on failure.
 bool WriteToHandle(int fd, std::string_view bytes);
+
+// Why the shared library `path` cannot be loaded whole, in words: it cannot be read, it is no
+// ELF shared object of this program's class, or it is cut short (a loaded segment, or the table
+// of either, lies beyond its end: mapped, the missing part would end the program with SIGBUS
+// when touched). Empty when the file holds all it names.
+std::string WhyModuleIsNotWhole(const std::string& path);
 
 // An exclusive advisory lock (flock) on a lock file, made when missing, held while the object
 // lives. Guards read-change-write cycles of a file that is replaced by rename (the file itself

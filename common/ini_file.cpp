@@ -171,6 +171,15 @@ std::string CIniFile::CheckSection(std::string_view section) const {
     if (m_lines[i].garbled && (m_lines[i].header || inSection))
       return "line " + std::to_string(i + 1) + " cannot be read";
   }
+  // Absent, the section may yet be in the file with its header garbled (bytes in front of it, a
+  // second byte-order mark): a line that cannot be read before the first header, or one that
+  // holds a '[', may be that header, and the section cannot be told missing.
+  bool beforeFirstHeader = true;
+  for (std::size_t i = 0; header < 0 && i < m_lines.size(); ++i) {
+    beforeFirstHeader = beforeFirstHeader && !m_lines[i].header;
+    if (m_lines[i].garbled && (beforeFirstHeader || m_lines[i].text.find('[') != std::string::npos))
+      return "line " + std::to_string(i + 1) + " cannot be read";
+  }
   if (m_cut && header >= 0 && end == static_cast<int>(m_lines.size()))
     return "it ends within line " + std::to_string(m_lines.size()) + " (cut short)";
   return {};

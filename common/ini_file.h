@@ -33,7 +33,9 @@ class CIniFile {
 
   // Why the section cannot be trusted, as a file cut short or garbled leaves it: a line in it
   // (or a header anywhere) that the reader does not understand, or the section last in a file
-  // that ends without a line end; empty when none. Lines are counted from 1.
+  // that ends without a line end; for a section not found, a line the reader does not
+  // understand that may be its header (before the first header, or holding a '['); empty when
+  // none. Lines are counted from 1.
   std::string CheckSection(std::string_view section) const;
 
   bool HasSection(std::string_view section) const;

@@ -18,8 +18,17 @@ std::string FormatDate(const std::tm& t) {
   return buf;
 }
 
+// Opens the log for appending (made when missing), never through a link another user planted
+// in a shared folder; -1 when it cannot be.
+int OpenLogFile(const std::string& path) {
+  if (CheckLinksMayBeFollowed(path) != 0) return -1;
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+
 bool AppendLine(const std::string& path, const std::string& line) {
-  std::FILE* f = std::fopen(path.c_str(), "ab");
+  const int fd = OpenLogFile(path);
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+  if (fd >= 0 && !f) ::close(fd);
   if (!f) return false;
   const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
   return std::fclose(f) == 0 && ok;
@@ -37,7 +46,8 @@ std::string LogStamp(const std::tm& t) {
 bool MakeLogFolder(const std::string& path) {
   std::error_code ec;
   const auto folder = std::filesystem::path(path).parent_path();
-  return !folder.empty() && std::filesystem::create_directories(folder, ec);
+  return !folder.empty() && CheckLinksMayBeFollowed(folder.string()) == 0 &&
+         std::filesystem::create_directories(folder, ec);
 }
 
 // Lines held before they are written: whole lines only, so another process appending to the
@@ -147,10 +157,9 @@ void CBatchLogLines::FlushErrors() {
 bool CBatchLogLines::OpenLog(const std::string& path) {
   if (m_fd >= 0 && path == m_openPath) return true;
   CloseLog();
-  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
-  m_fd = ::open(path.c_str(), flags, 0666);
+  m_fd = OpenLogFile(path);
   // The folder may not exist yet: make it and try once more.
-  if (m_fd < 0 && MakeLogFolder(path)) m_fd = ::open(path.c_str(), flags, 0666);
+  if (m_fd < 0 && MakeLogFolder(path)) m_fd = OpenLogFile(path);
   if (m_fd >= 0) m_openPath = path;
   return m_fd >= 0;
 }

@@ -78,11 +78,13 @@ bool IsStoredNumber(const std::string& value) {
   return true;
 }
 
-// A stored number small enough to be read as one (18 digits after the leading zeros): a longer
-// one would be read as another number, and the numbering would start again at one.
-bool IsReadableNumber(const std::string& value) {
+// A stored number that can be a control number of its field (nine digits after the leading
+// zeros at most, up to kLastControl): one beyond would be taken for the last number, and the
+// numbering would start again at one, handing out numbers already used.
+bool IsControlNumber(const std::string& value) {
   const std::size_t first = value.find_first_not_of('0');
-  return first == std::string::npos || value.size() - first <= 18;
+  if (first == std::string::npos) return true;
+  return value.size() - first <= 9 && std::stoll(value.substr(first)) <= kLastControl;
 }
 
 // Why the partner's numbers cannot be trusted: the section cut or garbled, or a number that
@@ -94,7 +96,7 @@ std::string CheckControls(const tarn::CIniFile& file, const std::string& section
     if (!file.HasKey(section, key)) continue;
     const std::string value = file.GetString(section, key, "");
     if (!IsStoredNumber(value)) return std::string(key) + " is no number: '" + value + "'";
-    if (!IsReadableNumber(value)) return std::string(key) + " is too large: '" + value + "'";
+    if (!IsControlNumber(value)) return std::string(key) + " is too large: '" + value + "'";
   }
   return {};
 }
@@ -208,20 +210,34 @@ const char* CEDIDatabase::TakeNextControl(CEDIParseObject* object, const char* k
     return true;
   });
   const bool stored = updated && problem.empty();
-  NoteOutcome(stored, GetStorePath(), problem.empty() ? problem : "its section [" + section + "] is cut or garbled: " + problem);
+  NoteOutcome(stored, GetStorePath(), SectionProblem(section, problem));
   m_number = stored ? number : std::string();
   return m_number.c_str();
+}
+
+std::string CEDIDatabase::SectionProblem(const std::string& section, const std::string& problem) {
+  return problem.empty() ? problem : "its section [" + section + "] is cut or garbled: " + problem;
+}
+
+bool CEDIDatabase::UpdateSection(const std::string& section,
+                                 const std::function<void(tarn::CIniFile&)>& change) {
+  // A section that cannot be read is never written to: the file stays as it was found.
+  std::string problem;
+  const bool updated = Update([&](tarn::CIniFile& file) {
+    problem = CheckControls(file, section);
+    if (!problem.empty()) return false;
+    change(file);
+    return true;
+  });
+  NoteOutcome(updated && problem.empty(), GetStorePath(), SectionProblem(section, problem));
+  return updated && problem.empty();
 }
 
 void CEDIDatabase::StoreControl(CEDIParseObject* object, const char* key, const char* number,
                                 const char* format) {
   const std::string value = FormatNumber(format, std::strtol(number ? number : "", nullptr, 10));
   const std::string section = GetSectionName(object);
-  NoteOutcome(Update([&](tarn::CIniFile& file) {
-                file.SetString(section, key, value);
-                return true;
-              }),
-              GetStorePath());
+  UpdateSection(section, [&](tarn::CIniFile& file) { file.SetString(section, key, value); });
 }
 
 const char* CEDIDatabase::GetNextEnvelopeControl(CEDIParseObject* object) {
@@ -261,12 +277,11 @@ const char* CEDIDatabase::GetTime(int length) {
 
 void CEDIDatabase::RollBack(CEDIParseObject* object) {
   const std::string section = GetSectionName(object);
-  m_writeFailed = !Update([&](tarn::CIniFile& file) {
+  UpdateSection(section, [&](tarn::CIniFile& file) {
     for (const char* key : {kEnvelopeKey, kGroupKey, kTxnKey}) {
       const std::int64_t last = file.GetInt(section, key, 0);
       if (last > 0) file.SetString(section, key, FormatNumber(kEnvelopeFormat, last - 1));
     }
-    return true;
   });
 }
 

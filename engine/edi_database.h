@@ -85,6 +85,10 @@ class CEDIDatabase {
   // The read-change-write of the store file: one locked replacement, or the held copy.
   // `change` answers whether it changed the contents (nothing is written otherwise).
   bool Update(const std::function<bool(tarn::CIniFile&)>& change);
+  // Update for a change of a partner's section, made only when the section (and its numbers)
+  // can be read; its outcome noted (NoteOutcome). True when made and stored.
+  bool UpdateSection(const std::string& section, const std::function<void(tarn::CIniFile&)>& change);
+  static std::string SectionProblem(const std::string& section, const std::string& problem);
 
   std::string m_number;  // the last number handed out
   std::string m_date;

@@ -55,6 +55,13 @@ struct CEDIDelimiters {
   // the decimal mark to '.'.
   void SetStandardDefaults(int standardId);
 
+  // Whether the writer releases `c` in a value (EDIFACT and TRADACOMS with a release
+  // character): the delimiters and the release character itself, and the line-end bytes, which
+  // the reader takes as layout between segments unless released (a line break in free text).
+  bool NeedsRelease(char c) const {
+    return c == element || c == component || c == terminator || c == release || c == '\n' || c == '\r';
+  }
+
   void SetRestrictExtended(std::int32_t on) { restrictExtended = on ? 1 : 0; }
   void SetVerifyPartnerCodes(std::uint8_t on) { verifyPartnerCodes = on; }
   void SetReplaceInvalid(std::uint8_t on) { replaceInvalid = on; }

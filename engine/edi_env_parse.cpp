@@ -449,8 +449,15 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
     } else if (!m_env.ReadSegmentTag(m_stream, tag, separator, nullptr, hl7 ? &m_linesBefore : nullptr)) {
       const Damaged damaged = SkipDamaged(tag);
       if (damaged == Damaged::Skipped) continue;
-      // Bare HL7 messages end with the file.
-      if (m_countTxns && hl7) return Finish(count);
+      // Bare HL7 messages end with the file. Empty lines after the last message are no part of
+      // it: they are left to the file, which keeps them.
+      if (m_countTxns && hl7) {
+        if (!tag[0] && !m_linesBefore.empty()) {
+          m_d.readAhead = 0;
+          m_stream.Seek(m_segmentEnd, CFileStream::Begin);
+        }
+        return Finish(count);
+      }
       if (damaged == Damaged::RunsOn) {
         m_env.m_messages.AddErrorF(EDICode::kCountWrong, "%s", kEnvelopeIncomplete);
         return CutOff(false);

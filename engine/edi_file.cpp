@@ -65,6 +65,7 @@ CEDIFile* CEDIFile::CopyFrom(const CEDIFile& other) {
   for (const auto& [key, value] : other.GetPropertyMap()) SetProperty(key, value);
   m_byteOrderMark = other.m_byteOrderMark;
   m_unreadTail = other.m_unreadTail;
+  m_textAtEnd = other.m_textAtEnd;
   m_unreadTailOffset = other.m_unreadTailOffset;
   m_unreadTailInMailbag = other.m_unreadTailInMailbag;
   return this;
@@ -318,6 +319,15 @@ void CEDIFile::NoteRepeatedControl(CEDIEnv& env, EDIControlSet& controls) {
   }
 }
 
+void CEDIFile::KeepTextAtEnd(CFileStream& stream, std::int64_t from) {
+  m_textAtEnd.clear();
+  if (!stream.Seek(from, CFileStream::Begin)) return;
+  for (std::string_view window = stream.Window(); !window.empty(); window = stream.Window()) {
+    m_textAtEnd.append(window);
+    stream.Advance(window.size());
+  }
+}
+
 EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   // A parse of the whole data has its model's next region made present ahead while it fills the
   // current one; a parse of a few interchanges, or of data of unknown size, does not.
@@ -334,6 +344,7 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   int taken = 0;
   m_scanLine.clear();
   m_unreadTail.clear();
+  m_textAtEnd.clear();
   m_unreadTailInMailbag = 0;
   m_damagedEnvelope = false;
   if (stream.Tell() == 0) {
@@ -477,6 +488,8 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   if (!limited && (stream.PeekByte() >= 0 || damagedSinceRead)) {
     KeepUnreadTail(stream, readUpTo, openMailbag());
     ReportReadingStopped();
+  } else if (!limited && found && !IsMailbag()) {  // mailbag records go out without line ends
+    KeepTextAtEnd(stream, readUpTo);
   }
   if (inMailbag) {
     // Written back without the IT it did not have (or, when the parse stopped early, with the

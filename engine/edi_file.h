@@ -133,6 +133,10 @@ class CEDIFile : public CEDIParseObject {
   const std::string& GetUnreadTail() const { return m_unreadTail; }
   std::int64_t GetUnreadTailOffset() const { return m_unreadTailOffset; }
   bool UnreadTailInMailbag() const { return m_unreadTailInMailbag != 0; }
+  // The bytes after the last interchange read, where no other starts (empty HL7 lines after the
+  // last message, more line ends after a trailer than its own, a text), written back after it
+  // unchanged.
+  const std::string& GetTextAtEnd() const { return m_textAtEnd; }
 
   // The twelve mailbag header (IH) keys in record order.
   static std::span<const char* const> MailbagHeaderKeys();
@@ -155,6 +159,7 @@ class CEDIFile : public CEDIParseObject {
   std::vector<CEDIMailbagAck> m_acksGenerated;
   std::string m_unreadTail;
   std::int64_t m_unreadTailOffset = 0;
+  std::string m_textAtEnd;         // GetTextAtEnd
   bool m_damagedEnvelope = false;  // HeldDamagedEnvelope
   bool m_recordMalformed = false;  // the last mailbag record read was not of its form
   std::uint8_t m_unreadTailInMailbag = 0;
@@ -167,6 +172,9 @@ class CEDIFile : public CEDIParseObject {
   EDIParseResult CheckMailbagTrailer(int position);
   // Keeps the bytes from `from` to the end of the data as the unread tail; the stream ends up at the end.
   void KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMailbag);
+  // Keeps the bytes from `from` to the end of the data as the text at the end; the stream ends up
+  // at the end.
+  void KeepTextAtEnd(CFileStream& stream, std::int64_t from);
   // Tells where the unread tail begins (the byte where reading stopped), when there is one.
   void ReportReadingStopped();
 

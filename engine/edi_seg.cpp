@@ -2137,8 +2137,9 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
                        (standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS);
   const bool replace = d.escapeValues && !release;
   const char replacement = ReplacementFor(d);
-  const char releaseChar = release ? d.release : d.terminator;  // one more byte to release, or none
-  auto special = [&](char c) { return c == d.element || c == d.component || c == d.terminator || c == releaseChar; };
+  auto special = [&](char c) {
+    return release ? d.NeedsRelease(c) : c == d.element || c == d.component || c == d.terminator;
+  };
   const bool escape = release || replace;
   while (i < end) {
     // A run of value bytes that need nothing goes out whole.

@@ -100,8 +100,7 @@ void EDIAppendReleased(std::string& out, std::string_view value, const CEDIDelim
   const bool release = d.escapeValues && d.release &&
                        (d.standard == EDIStandard::EDIFACT || d.standard == EDIStandard::TRADACOMS);
   for (char c : value) {
-    if (release && (c == d.element || c == d.component || c == d.terminator || c == d.release))
-      out += d.release;
+    if (release && d.NeedsRelease(c)) out += d.release;
     out += c;
   }
 }

@@ -547,6 +547,7 @@ EDIWriteResult CEDIFile::Write(CFileStream& stream) {
                  std::to_string(m_envCount) + "~");
   }
   stream.Write(m_unreadTail);
+  stream.Write(m_textAtEnd);
   return stream.WriteError() ? EDIWriteResult::kFailed : EDIWriteResult::kWritten;
 }
 

@@ -175,22 +175,51 @@ int EvaluateOperator(int op, CExprVariant& l, CExprVariant& r, CExprVariant& res
 
 }  // namespace
 
+CExprNode::~CExprNode() {
+  // A chain of operators ("a + b + c ...", any length) nests in its left operands: it is taken
+  // apart node by node, so its end does not recurse once for each term.
+  std::unique_ptr<CExprObject> next = std::move(m_left);
+  while (auto* node = dynamic_cast<CExprNode*>(next.get())) {
+    std::unique_ptr<CExprObject> left = std::move(node->m_left);
+    next = std::move(left);
+  }
+}
+
 int CExprNode::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText, int strict) const {
-  if (!TakeStep(ctx, 1)) return kExprTooComplex;
-  CExprVariant l, r;
-  if (m_left) {
-    int rc = m_left->Evaluate(l, ctx, pathText, strict);
+  // The chain of operators down the left operands is walked in a loop, not by recursion: a
+  // chain of any length (the parser lets "1+1+..." run on) takes no stack of its own. Each node
+  // takes its step before its left operand is evaluated, as the recursion did; the right
+  // operands are bounded by the parser's depth.
+  std::vector<const CExprNode*> chain;
+  const CExprObject* bottom = this;
+  for (const CExprNode* node; (node = dynamic_cast<const CExprNode*>(bottom));) {
+    if (!TakeStep(ctx, 1)) return kExprTooComplex;
+    chain.push_back(node);
+    bottom = node->m_left.get();
+  }
+  CExprVariant left;
+  if (bottom) {
+    const int rc = bottom->Evaluate(left, ctx, pathText, strict);
     if (rc != kExprOk) return rc;
   }
-  if (m_right) {
-    int rc = m_right->Evaluate(r, ctx, 0, strict);
-    if (rc != kExprOk) return rc;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const CExprNode& node = **it;
+    CExprVariant right;
+    if (node.m_right) {
+      const int rc = node.m_right->Evaluate(right, ctx, 0, strict);
+      if (rc != kExprOk) return rc;
+    }
+    const bool last = it + 1 == chain.rend();
+    CExprVariant value;
+    CExprVariant& out = last ? result : value;
+    const int rc = EvaluateOperator(node.m_operator, left, right, out);
+    // A joined text costs its length: texts that double at each step cannot fill the memory.
+    if (out.Type() == ExprType::Text && !TakeStep(ctx, static_cast<long long>(out.Text().size())))
+      return kExprTooComplex;
+    if (rc != kExprOk || last) return rc;
+    left = std::move(value);
   }
-  const int rc = EvaluateOperator(m_operator, l, r, result);
-  // A joined text costs its length: texts that double at each step cannot fill the memory.
-  if (result.Type() == ExprType::Text && !TakeStep(ctx, static_cast<long long>(result.Text().size())))
-    return kExprTooComplex;
-  return rc;
+  return kExprOk;  // not reached: the chain holds this node
 }
 
 int CExprValue::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int, int strict) const {

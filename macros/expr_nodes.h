@@ -39,6 +39,7 @@ class CExprNode : public CExprObject {
 public:
   CExprNode(int op, std::unique_ptr<CExprObject> left, std::unique_ptr<CExprObject> right)
       : m_left(std::move(left)), m_right(std::move(right)), m_operator(op) {}
+  ~CExprNode() override;
   int Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText, int strict) const override;
   const CExprObject* Left() const { return m_left.get(); }
   const CExprObject* Right() const { return m_right.get(); }

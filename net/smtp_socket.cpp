@@ -327,6 +327,7 @@ bool CSMTPSocket::Connect() {
 // Collects one reply within the time-out; its code, or -1 when no complete reply came.
 int CSMTPSocket::ReadReply(int timeoutSeconds) {
   const auto deadline = Deadline(timeoutSeconds);
+  m_replyTooLong = false;
   std::string area;
   bool complete = false;
   while (!Cancelled()) {
@@ -346,7 +347,8 @@ int CSMTPSocket::ReadReply(int timeoutSeconds) {
     if (area.size() + static_cast<std::size_t>(n) > kReplyAreaLimit) {
       Note(smtptext::kMarkReceived, smtptext::kReceiveBufferTooSmall);
       m_lastReply.clear();
-      return -1;
+      m_replyTooLong = true;
+      return -2;
     }
     area.append(piece, static_cast<std::size_t>(n));
     // A whole first line that is no reply line is not waited past: what follows it cannot
@@ -363,6 +365,10 @@ int CSMTPSocket::ReadReply(int timeoutSeconds) {
   m_lastReply = area;
   Note(smtptext::kMarkReceived, area);
   return GetReplyCode();
+}
+
+std::string CSMTPSocket::WaitFailure(const char* timeout) const {
+  return m_replyTooLong ? Format(smtptext::kReplyTooLong, kReplyAreaLimit) : std::string(timeout);
 }
 
 bool CSMTPSocket::SendBytes(std::string_view bytes, int timeoutSeconds) {
@@ -398,7 +404,9 @@ bool CSMTPSocket::HelloAndLogin() {
   const std::string ehlo = Format(smtptext::kEhlo, host.c_str());
   if (Command(ehlo, {}) != 250) {
     const int code = Command(Format(smtptext::kHelo, host.c_str()), {});
-    if (code != 250) return Fail(code < 0 ? smtptext::kGreetingTimeout : smtptext::kUnknownResponse);
+    if (code != 250)
+      return Fail(code < 0 ? WaitFailure(smtptext::kGreetingTimeout)
+                           : std::string(smtptext::kUnknownResponse));
   }
   if (OffersExtension(m_lastReply, smtptext::kStartTlsKeyword)) {
     if (Command(smtptext::kStartTls, {}) != 220) return Fail(smtptext::kTlsRefused);
@@ -410,7 +418,9 @@ bool CSMTPSocket::HelloAndLogin() {
     }
     Note(smtptext::kMarkProgress, Format(smtptext::kTlsStarted, m_server.c_str(), SSL_get_version(m_tls)));
     const int code = Command(ehlo, {});
-    if (code != 250) return Fail(code < 0 ? smtptext::kGreetingTimeout : smtptext::kUnknownResponse);
+    if (code != 250)
+      return Fail(code < 0 ? WaitFailure(smtptext::kGreetingTimeout)
+                           : std::string(smtptext::kUnknownResponse));
   } else if (m_requireTls) {
     return Fail(Format(smtptext::kTlsNotOffered, m_server.c_str()));
   }
@@ -441,7 +451,7 @@ bool CSMTPSocket::Envelope() {
   WriteTranscript();
   const int from = Command(Format(smtptext::kMailFrom, m_sender.c_str()), {});
   WriteTranscript();
-  if (from < 0) return Fail(smtptext::kSenderTimeout);
+  if (from < 0) return Fail(WaitFailure(smtptext::kSenderTimeout));
   // A refused sender ends the exchange: nothing more is sent.
   if (from / 100 != 2) return Fail(smtptext::kSenderRefused);
   for (const std::string& recipient : m_recipients) {
@@ -454,7 +464,7 @@ bool CSMTPSocket::Envelope() {
                           : code >= 500 ? smtptext::kUnknownUserProblem
                           : code >= 400 ? smtptext::kRecipientDeferred
                                         : nullptr;
-    if (problem) return FailWith(smtptext::kMarkSent, problem);
+    if (problem) return FailWith(smtptext::kMarkSent, code < 0 ? WaitFailure(problem) : std::string(problem));
   }
   WriteTranscript();
   return true;
@@ -462,7 +472,7 @@ bool CSMTPSocket::Envelope() {
 
 bool CSMTPSocket::Data(std::istream& message) {
   const int start = Command(smtptext::kData, smtptext::kDataSent);
-  if (start < 0) return Fail(smtptext::kDataStartTimeout);
+  if (start < 0) return Fail(WaitFailure(smtptext::kDataStartTimeout));
   // Only 354 asks for the message: after any other reply its lines would be taken as commands.
   if (start / 100 != 3) return Fail(smtptext::kDataRefused);
   bool atLineStart = true;
@@ -492,7 +502,7 @@ bool CSMTPSocket::Data(std::istream& message) {
   m_acceptanceReply = m_lastReply;
   while (!m_acceptanceReply.empty() && std::isspace(static_cast<unsigned char>(m_acceptanceReply.back())))
     m_acceptanceReply.pop_back();
-  if (code < 0) return Fail(smtptext::kAcceptanceTimeout);
+  if (code < 0) return Fail(WaitFailure(smtptext::kAcceptanceTimeout));
   return code == 250 || Fail(smtptext::kNotAccepted);
 }
 
@@ -503,7 +513,9 @@ bool CSMTPSocket::Exchange(std::istream& message) {
   if (greeting != 220 && greeting >= 0 && !StartsAsReply(m_lastReply))
     return Fail(Format(smtptext::kNotSmtp, m_lastReply.substr(0, std::min<std::size_t>(
                                                                   m_lastReply.find_first_of("\r\n"), 200)).c_str()));
-  if (greeting != 220) return Fail(greeting < 0 ? smtptext::kGreetingTimeout : smtptext::kGreetingRefused);
+  if (greeting != 220)
+    return Fail(greeting < 0 ? WaitFailure(smtptext::kGreetingTimeout)
+                             : std::string(smtptext::kGreetingRefused));
   if (!HelloAndLogin()) return false;
   Progress(kProgressLoggedIn);
   if (!Envelope()) return false;

@@ -74,7 +74,11 @@ class CSMTPSocket {
   bool StartTls();
   long Receive(char* buf, unsigned long size);
   long Transmit(const char* buf, unsigned long size);
+  // One reply's code; -1 when none came in time (or the connection ended), -2 when it was too
+  // long to be one (ReplyTooLong).
   int ReadReply(int timeoutSeconds);
+  // The failure text for a reply that did not come: `timeout`, or that the reply was too long.
+  std::string WaitFailure(const char* timeout) const;
   bool SendBytes(std::string_view bytes, int timeoutSeconds);
   int Command(const std::string& command, std::string_view shown);
   bool HelloAndLogin();
@@ -101,6 +105,7 @@ class CSMTPSocket {
   std::string m_acceptanceReply;
   std::string m_failure;
   bool m_connectionLost = false;  // the server closed the connection, or it broke
+  bool m_replyTooLong = false;    // the last reply read ran past the reply area
   std::string m_userName;
   std::string m_password;
   Clock::time_point m_start;

@@ -29,6 +29,9 @@ inline constexpr char kHostLookupFailed[] = "Host lookup for '%s' failed.";
 inline constexpr char kCouldNotConnect[] = "Could not connect to server '%s' on port %d.";
 inline constexpr char kReceiveBufferTooSmall[] = "Receive buffer too small for data";
 inline constexpr char kSocketErrorReceiving[] = "Socket error %d while receiving data";
+// A reply longer than the client takes (%zu: the most bytes it takes).
+inline constexpr char kReplyTooLong[] =
+    "The server's reply is too long (more than %zu bytes): no SMTP reply is that long.";
 inline constexpr char kGreetingTimeout[] = "timeout on waiting for greeting from remote host";
 inline constexpr char kUnknownResponse[] = "unknown response";
 inline constexpr char kUnknownAuthLogin[] = "unknown response to AUTH LOGIN";

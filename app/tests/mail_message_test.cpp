@@ -57,6 +57,38 @@ TEST(MailMessage, NamedAttachmentWithoutText) {
   EXPECT_EQ(EncodeBase64Text(edi, false), "SVNBKjAwfgpJRUEqMX4K\n");
 }
 
+// The attachment's name goes into both parameters so that a mail reader takes it whole: quoted
+// with its quotes and backslashes escaped when it is printable ASCII, else encoded with its
+// charset (RFC 2231), never as raw 8-bit bytes.
+TEST(MailMessage, AttachmentNamesAreQuotedOrEncoded) {
+  const struct {
+    const char* name;
+    std::string attachment;
+    std::string contentType;  // the parameter as it follows "name"
+    std::string disposition;  // ... and "filename"
+  } cases[] = {
+      {"plain", "data.edi", "=\"data.edi\"", "=\"data.edi\""},
+      {"quote and semicolon", "a\"; x=y.edi", "=\"a\\\"; x=y.edi\"", "=\"a\\\"; x=y.edi\""},
+      {"backslash", "dir\\a.edi", "=\"dir\\\\a.edi\"", "=\"dir\\\\a.edi\""},
+      {"quote and an accented letter", "a\"; x=y \xC3\xA9.edi", "*=UTF-8''a%22%3B%20x%3Dy%20%C3%A9.edi",
+       "*=UTF-8''a%22%3B%20x%3Dy%20%C3%A9.edi"},
+      {"Latin-1 byte", "caf\xE9.edi", "*=ISO-8859-1''caf%E9.edi", "*=ISO-8859-1''caf%E9.edi"},
+      {"tab", "a\tb.edi", "*=us-ascii''a%09b.edi", "*=us-ascii''a%09b.edi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string m = ComposeMailMessage(Fields("", c.attachment), "ISA~", Stamp());
+    EXPECT_NE(m.find("\nContent-Type: application/edi-x12; name" + c.contentType + "\n"), std::string::npos)
+        << m;
+    EXPECT_NE(m.find("\nContent-Disposition: attachment; filename" + c.disposition + "\n"), std::string::npos)
+        << m;
+    // No byte above 127 and no control byte but the line feed in the headers.
+    const std::string headers = m.substr(0, m.find("\n\n"));
+    for (const char b : headers)
+      EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F)) << "byte " << int(static_cast<unsigned char>(b));
+  }
+}
+
 TEST(MailMessage, MessageTextMakesItMultipart) {
   const std::string m = ComposeMailMessage(Fields("Hello", "data.edi"), "ISA~", Stamp());
   const std::string b = "----=_Part_0123";

@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
+#include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 #include "render/ole_edi.h"
@@ -895,9 +897,9 @@ std::vector<std::string> SplitTemporariesIn(const std::string& folder) {
   return names;
 }
 
-// A split of 50,000 interchanges keeps thousands of new files pending at once: ended by SIGTERM
-// while they are, it leaves none of them; one a killed run left (its process gone) is cleared
-// by the next split into the folder.
+// A split of 50,000 interchanges keeps thousands of new files pending at once: ended by SIGTERM,
+// SIGHUP (its terminal closed) or SIGQUIT while they are, it leaves none of them; one a killed run
+// left (its process gone) is cleared by the next split into the folder.
 TEST_F(Tarnix, SplitEndedBySignalLeavesNoHiddenFiles) {
   const std::string input = dir_ / "work/many.edi";
   {
@@ -913,21 +915,30 @@ TEST_F(Tarnix, SplitEndedBySignalLeavesNoHiddenFiles) {
   }
   const std::string out = dir_ / "work/out";
   std::filesystem::create_directories(out);
-  const pid_t pid = Start({input, "/SPLIT:" + out + "/{seq}.edi"});
-  ASSERT_GT(pid, 0);
-  // More files pending than the first table of the signal cleanup holds.
-  std::size_t pending = 0;
-  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-  while ((pending = SplitTemporariesIn(out).size()) < 1500 && std::chrono::steady_clock::now() < deadline &&
-         ::waitpid(pid, nullptr, WNOHANG) == 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_GE(pending, 1500u) << "the split ended or stalled before it held many files";
-  ::kill(pid, SIGTERM);
+  // SIGQUIT's default action dumps core: none is written by the runs started here.
+  rlimit core{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+  const rlimit noCore{0, core.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
   int status = 0;
-  Finish(pid, status);
-  ASSERT_TRUE(WIFSIGNALED(status)) << output_;
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(SplitTemporariesIn(out), std::vector<std::string>{});
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const pid_t pid = Start({input, "/SPLIT:" + out + "/{seq}.edi"});
+    ASSERT_GT(pid, 0);
+    // More files pending than the first table of the signal cleanup holds.
+    std::size_t pending = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while ((pending = SplitTemporariesIn(out).size()) < 1500 && std::chrono::steady_clock::now() < deadline &&
+           ::waitpid(pid, nullptr, WNOHANG) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(pending, 1500u) << "the split ended or stalled before it held many files";
+    ::kill(pid, signal);
+    Finish(pid, status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << output_;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(SplitTemporariesIn(out), std::vector<std::string>{});
+  }
+  ::setrlimit(RLIMIT_CORE, &core);
 
   // A run killed outright leaves its files: the next split into the folder removes them, and
   // leaves the hidden file of a run still going (this test's own pid) alone.
@@ -939,6 +950,34 @@ TEST_F(Tarnix, SplitEndedBySignalLeavesNoHiddenFiles) {
   std::ofstream(live) << "half";
   ASSERT_EQ(Run({SplitFixture(), "/SPLIT:" + out + "/{seq}.edi"}), 0) << output_;
   EXPECT_EQ(SplitTemporariesIn(out), std::vector<std::string>{".8.edi.tarnix" + std::to_string(::getpid()) + ".Ab1XyZ"});
+}
+
+// A released line feed and carriage return in a free-text value (and its other released
+// delimiters) go into the split's piece as read: the piece opens without findings and holds the
+// values whole.
+TEST_F(Tarnix, SplitKeepsReleasedLineEndsInValues) {
+  const std::string input =
+      std::string(TARNIX_TEST_DIR) + "/../../engine/tests/roundtrip/edifact-released-line-ends.edi";
+  const std::string out = dir_ / "work/pieces";
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(Run({input, "/SPLIT:" + out + "/{seq}.edi"}), 0) << output_;
+  ASSERT_EQ(FilesIn(out), std::vector<std::string>{"1.edi"});
+  const std::string piece = ReadAll(out + "/1.edi");
+  EXPECT_NE(piece.find("FTX+AAI+++first line?\nsecond line?\r?\nthird line with ?+?:?'?? released'"),
+            std::string::npos)
+      << piece;
+  EXPECT_NE(piece.find("FTX+AAI+++?\n'"), std::string::npos) << piece;
+  CFileStream in;
+  in.OpenMemory(piece);
+  CEDIFile file;
+  ASSERT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
+  EXPECT_EQ(file.GetErrorCount(), 0);
+  const CEDITxn* txn = file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ASSERT_NE(txn, nullptr);
+  const CEDISeg* ftx = txn->GetFirstSegment()->GetNext()->GetNext();  // after UNH and BGM
+  ASSERT_STREQ(ftx->GetTag(), "FTX");
+  EXPECT_EQ(ftx->GetElement(3), "first line\nsecond line\r\nthird line with +:'? released");
+  EXPECT_EQ(ftx->GetNext()->GetElement(3), "\n");
 }
 
 TEST_F(Tarnix, SplitThatWouldReplaceItsInputIsRefused) {
@@ -984,6 +1023,86 @@ TEST_F(Tarnix, TargetThatIsTheInputIsRefused) {
                                                        std::string("ERROR - Command failed ") + c.command + " '" +
                                                            input + "'"}));
   }
+}
+
+// The log names the input (by its path, through a link, a hard link, a folder and "..", or from
+// another folder): the job is refused as for any other target, and no line reaches the EDI file.
+TEST_F(Tarnix, LogThatNamesTheInputIsRefused) {
+  const std::string work = dir_ / "work";
+  const std::string input = work + "/in.edi";
+  const std::string original = ReadAll(Fixture("bad.x12.edi"));
+  std::filesystem::create_directories(work + "/sub");
+  std::filesystem::create_symlink(input, work + "/link.edi");
+  std::ofstream(input, std::ios::binary) << original;
+  std::filesystem::create_hard_link(input, work + "/hard.edi");
+  const struct {
+    const char* name;
+    std::string log;  // as given, the job run in the work folder
+    const char* logSwitch;
+    std::string job;
+  } cases[] = {
+      {"the same path", input, "/LOG", "/VALIDATE"},
+      {"verbose", input, "/VERBOSE", "/VALIDATE"},
+      {"a link", work + "/link.edi", "/LOG", "/VALIDATE"},
+      {"a hard link", work + "/hard.edi", "/VERBOSE", "/VALIDATE"},
+      {"through a folder and back", work + "/sub/../in.edi", "/LOG", "/VALIDATE"},
+      {"relative to the current folder", "in.edi", "/LOG", "/FA:" + work + "/ack.edi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run({input, std::string(c.logSwitch) + ":" + c.log, c.job}), kFailed) << output_;
+    EXPECT_EQ(ReadAll(input), original);
+    EXPECT_EQ(Lines(errors_),
+              (std::vector<std::string>{
+                  "ERROR - The target '" + c.log + "' is the input file '" + input + "'",
+                  std::string("ERROR - Command failed ") + c.logSwitch + " '" + input + "'"}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(work + "/ack.edi"));
+}
+
+// In a sticky folder others may write to (as /tmp), a link another user planted is not followed,
+// wherever it stands in a path the program writes: a folder on the way to a target, a split's
+// folder, the log (or a folder on its way). The job fails and the file the link leads to is left
+// alone; the user's own link in the same folder is followed. (Another user's link needs root.)
+TEST_F(Tarnix, LinksPlantedInAStickyFolderAreNotFollowed) {
+  const std::string shared = dir_ / "work/shared";
+  const std::string victim = dir_ / "work/victim";
+  std::filesystem::create_directories(shared);
+  std::filesystem::create_directories(victim);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const auto plant = [](const std::string& to, const std::string& at) {
+    std::filesystem::create_symlink(to, at);
+    return ::lchown(at.c_str(), 65534, 65534) == 0;
+  };
+  ASSERT_TRUE(plant(victim, shared + "/d")) << "making another user's link needs root";
+  ASSERT_TRUE(plant(victim + "/victim.log", shared + "/jobs.log"));
+  for (const char* name : {"out.xml", "ack.edi", "1.edi", "victim.log"})
+    std::ofstream(victim + "/" + name) << "precious";
+  const std::string good = Fixture("good.x12.edi");
+  const std::string bad = Fixture("bad.x12.edi");
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"xml export", {good, "/PRINT:XML", "/target:" + shared + "/d/out.xml"}},
+      {"acknowledgement", {good, "/FA:" + shared + "/d/ack.edi"}},
+      {"split", {good, "/SPLIT:" + shared + "/d/{seq}.edi"}},
+      {"split into a new folder", {good, "/SPLIT:" + shared + "/d/new/{seq}.edi"}},
+      {"log", {bad, "/VALIDATE", "/LOG:" + shared + "/jobs.log"}},
+      {"log in a folder", {bad, "/VALIDATE", "/VERBOSE:" + shared + "/d/victim.log"}},
+      {"log in a new folder", {bad, "/VALIDATE", "/LOG:" + shared + "/d/logs/jobs.log"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(c.words), kFailed) << output_;
+    EXPECT_EQ(FilesIn(victim), (std::vector<std::string>{"1.edi", "ack.edi", "out.xml", "victim.log"}));
+    for (const char* name : {"out.xml", "ack.edi", "1.edi", "victim.log"})
+      EXPECT_EQ(ReadAll(victim + "/" + name), "precious");
+  }
+  // The user's own link is followed.
+  std::filesystem::create_symlink(victim, shared + "/mine");
+  ASSERT_EQ(Run({good, "/PRINT:XML", "/target:" + shared + "/mine/out.xml"}), 0) << output_;
+  EXPECT_NE(ReadAll(victim + "/out.xml"), "precious");
 }
 
 TEST_F(Tarnix, LogThatCannotBeWrittenFailsTheJobAndSaysSo) {

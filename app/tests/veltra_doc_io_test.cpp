@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <string>
 #include <vector>
@@ -155,6 +156,55 @@ TEST(VeltraDocFiles, OpensEachStandardAndSavesItByteForByte) {
     const std::string copy = dir.File("copy.edi");
     ASSERT_TRUE(d.doc.OnSaveDocument(copy));
     EXPECT_EQ(ReadFileBytes(copy), original);
+  }
+}
+
+// Bytes the writers once lost: a released line feed or carriage return in an EDIFACT value (a line
+// break in free text), and empty lines after the last HL7 message. Saved as opened, and saved after
+// an edit elsewhere, the file keeps every one of them and opens again as the original did.
+TEST(VeltraDocFiles, SaveKeepsReleasedLineEndsAndLinesAfterTheLastMessage) {
+  const struct {
+    const char* file;
+    const char* from;  // an edit elsewhere in the file: this text ...
+    const char* to;    // ... becomes this
+  } cases[] = {
+      {"edifact-released-line-ends.edi", "BGM+380+INV1+9'", "BGM+380+INV2+9'"},
+      {"hl7-trailing-empty-lines-cr.hl7", "PID|1||12345^^^HOSP^MR||DOE^JOHN",
+       "PID|1||12345^^^HOSP^MR||DOE^JANE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScratchDir dir;
+    const std::string original =
+        ReadFileBytes(std::string(TARNIX_TEST_DIR) + "/../../engine/tests/roundtrip/" + c.file);
+    const std::string path = dir.File(c.file);
+    WriteFileBytes(path, original);
+    Doc d;
+    ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
+    const std::vector<std::string> findings =
+        AllFindings(*d.doc.GetFile());  // the versions' (no dictionaries)
+    EXPECT_LE(findings.size(), 1u);
+    const std::string copy = dir.File("copy");
+    ASSERT_TRUE(d.doc.OnSaveDocument(copy));
+    EXPECT_EQ(ReadFileBytes(copy), original);
+
+    std::string edited = original;
+    const std::size_t at = edited.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, std::strlen(c.from), c.to);
+    CEDISeg* seg =
+        d.doc.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()->GetNext();
+    if (c.file[0] == 'e')
+      seg->SetElement(1, "INV2");
+    else
+      seg->SetValue(4, 1, 0, "JANE");
+    d.doc.SetModifiedFlag(true);
+    ASSERT_TRUE(d.doc.OnSaveDocument(copy));
+    EXPECT_EQ(ReadFileBytes(copy), edited);
+    Doc again;
+    ASSERT_TRUE(again.doc.OnOpenDocument(copy)) << again.LastText();
+    EXPECT_EQ(AllFindings(*again.doc.GetFile()), findings);
+    EXPECT_EQ(again.doc.GetFile()->GetEnvelopeCount(), 1);
   }
 }
 

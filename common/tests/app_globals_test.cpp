@@ -1,6 +1,7 @@
 #include "common/app_globals.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -268,7 +270,15 @@ TEST(AppGlobalsChildEntry, RecordTempFilesThenEnd) {
   if (!mode || !list) GTEST_SKIP() << "started by TempFiles.GoneAfterExit";
   const std::string how = mode;
   if (how.rfind("own-", 0) == 0) WriteOwnFolderPageThenEnd(how.substr(4), list);
-  const bool bySignal = how == "sigterm" || how == "sigint";
+  if (how == "ignored-sighup") {  // started under nohup: the hang-up stays ignored
+    std::signal(SIGHUP, SIG_IGN);
+    InstallTempFileCleanupOnSignals();
+    ::kill(::getpid(), SIGHUP);
+    std::exit(0);
+  }
+  const std::map<std::string, int> signals = {
+      {"sigterm", SIGTERM}, {"sigint", SIGINT}, {"sighup", SIGHUP}, {"sigquit", SIGQUIT}};
+  const bool bySignal = signals.count(how) > 0;
   if (bySignal) InstallTempFileCleanupOnSignals();
   std::ofstream out(list);
   for (int i = 0; i < 3; ++i) {
@@ -297,9 +307,12 @@ TEST(AppGlobalsChildEntry, RecordTempFilesThenEnd) {
   }
   out.close();
   if (how == "exit") std::exit(0);
-  if (how == "sigterm") ::kill(::getpid(), SIGTERM);
-  if (how == "sigint") ::kill(::getpid(), SIGINT);
-  if (bySignal) std::_Exit(92);  // the signal did not end the program
+  if (bySignal) {
+    const rlimit noCore{0, 0};  // SIGQUIT's default action dumps core
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::kill(::getpid(), signals.at(how));
+    std::_Exit(92);  // the signal did not end the program
+  }
   // An exception that nothing catches ends the program through std::terminate.
   std::thread([] { throw std::runtime_error("unexpected"); }).join();
 }
@@ -321,6 +334,16 @@ std::vector<std::string> RunChild(const std::string& mode, const ScratchDir& dir
   std::ifstream in(list);
   for (std::string line; std::getline(in, line);) paths.push_back(line);
   return paths;
+}
+
+// A program started with SIGHUP ignored (nohup) keeps ignoring it: a closed terminal does not
+// end its job.
+TEST(TempFiles, AnIgnoredHangUpStaysIgnored) {
+  PrivateTempEnv env;
+  int status = 0;
+  RunChild("ignored-sighup", env.Dir(), status);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(TempFiles, GoneAfterExitAlsoAfterAnUncaughtException) {
@@ -347,13 +370,14 @@ TEST(TempFiles, GoneAfterExitAlsoAfterAnUncaughtException) {
   }
 }
 
-// SIGTERM and SIGINT delete the recorded files and still end the program by that signal.
-TEST(TempFiles, GoneAfterSigtermAndSigint) {
+// SIGTERM, SIGINT, SIGHUP (a closed terminal) and SIGQUIT delete the recorded files and still end
+// the program by that signal.
+TEST(TempFiles, GoneAfterSigtermSigintSighupAndSigquit) {
   PrivateTempEnv env;
   const struct {
     const char* mode;
     int signal;
-  } cases[] = {{"sigterm", SIGTERM}, {"sigint", SIGINT}};
+  } cases[] = {{"sigterm", SIGTERM}, {"sigint", SIGINT}, {"sighup", SIGHUP}, {"sigquit", SIGQUIT}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     int status = 0;

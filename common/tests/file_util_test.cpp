@@ -1,10 +1,12 @@
 #include "common/file_util.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -276,3 +278,48 @@ TEST_F(ReplaceTest, NewFilesOfAKilledRunAreRemovedByTheNextReplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// The path of the shared object that holds `symbol`.
+std::string SharedObjectOf(const void* symbol) {
+  Dl_info info{};
+  return ::dladdr(symbol, &info) != 0 && info.dli_fname ? info.dli_fname : "";
+}
+
+}  // namespace
+
+// A shared library cut short would be mapped with pages the file lacks, and touching them ends
+// the program with SIGBUS: such a file is named before it is loaded, as is one that is no
+// library at all. The whole file passes.
+TEST(ModuleCheck, ACutLibraryIsNamedBeforeItIsLoaded) {
+  ScratchDir dir;
+  const std::string library = SharedObjectOf(reinterpret_cast<const void*>(&::pread));
+  ASSERT_FALSE(library.empty());
+  std::ifstream in(library, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 4096u);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string why;  // the start of the answer; empty: none
+  } cases[] = {
+      {"whole", whole, ""},
+      {"cut after its header", whole.substr(0, 64), "cut short"},
+      {"cut in half", whole.substr(0, whole.size() / 2), "cut short"},
+      {"cut by one byte", whole.substr(0, whole.size() - 1), "cut short"},
+      {"text", "not a library\n", "not an ELF file"},
+      {"empty", "", "not an ELF file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / "module.so";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    const std::string why = tarn::WhyModuleIsNotWhole(path);
+    if (c.why.empty())
+      EXPECT_EQ(why, "");
+    else
+      EXPECT_EQ(why.substr(0, c.why.size()), c.why) << why;
+  }
+  EXPECT_EQ(tarn::WhyModuleIsNotWhole(dir / "missing.so"), std::strerror(ENOENT));
+}

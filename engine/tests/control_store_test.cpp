@@ -233,6 +233,7 @@ TEST_F(ControlStoreTest, NumberThatCannotBeStoredIsNotHandedOut) {
 // A partner's section that a cut or garbled file leaves behind gives no number: counting again
 // from 1 (or from a cut number) would hand out numbers already sent. Other partners draw on.
 TEST_F(ControlStoreTest, CutOrGarbledSectionGivesNoNumber) {
+  using namespace std::string_literals;
   const struct {
     const char* name;
     std::string text;
@@ -247,6 +248,16 @@ TEST_F(ControlStoreTest, CutOrGarbledSectionGivesNoNumber) {
        "ENVELOPE is too large: '99999999999999999999999'"},
       {"overflow of a group", "[ZZ_ACME]\nENVELOPE=5\nGROUP=0000000000000000000000018446744073709551617\n",
        "GROUP is too large: '0000000000000000000000018446744073709551617'"},
+      // Beyond the nine digits of a control number, the number after it would be 1 again.
+      {"eighteen digits", "[ZZ_ACME]\nENVELOPE=999999999999999999\n",
+       "ENVELOPE is too large: '999999999999999999'"},
+      {"ten digits", "[ZZ_ACME]\nENVELOPE=5\nTXN=001000000000\n", "TXN is too large: '001000000000'"},
+      // The section's header behind bytes that make it unreadable: the section is not missing.
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[ZZ_ACME]\nENVELOPE=000000123\n",
+       "line 1 cannot be read"},
+      {"a header behind a NUL", "[OTHER]\nGROUP=1\n\x00[ZZ_ACME]\nENVELOPE=000000123\n"s,
+       "line 3 cannot be read"},
+      {"only NUL bytes", std::string(64, '\0'), "line 1 cannot be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,8 +266,17 @@ TEST_F(ControlStoreTest, CutOrGarbledSectionGivesNoNumber) {
     EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "");
     EXPECT_TRUE(store.LastWriteFailed());
     EXPECT_EQ(store.GetProblem(), "its section [ZZ_ACME] is cut or garbled: " + c.problem);
+    // Nor is a number stored into it, or one rolled back.
+    store.SetGroupControl(&partner_, nullptr, "5");
+    EXPECT_TRUE(store.LastWriteFailed());
+    store.RollBack(&partner_);
+    EXPECT_TRUE(store.LastWriteFailed());
+    EXPECT_EQ(store.GetProblem(), "its section [ZZ_ACME] is cut or garbled: " + c.problem);
     EXPECT_EQ(Read(), c.text) << "the store is left as it was";
   }
+  // The last number of nine digits is followed by 1.
+  Write("[ZZ_ACME]\nENVELOPE=999999999\n");
+  EXPECT_STREQ(CEDIDatabase().GetNextEnvelopeControl(&partner_), "000000001");
   // A garbled line in another partner's section leaves this one alone.
   Write("[OTHER]\n\x01junk\n[ZZ_ACME]\nENVELOPE=000000123\n");
   CEDIDatabase store;

@@ -22,7 +22,7 @@ std::string Interchange(int n, int txns, int lines) {
                               "00401*") + control + "*0*P*>~\n";
   x += "GS*PO*SENDER*RECEIVER*20261213*1200*" + std::to_string(n) + "*X*004010~\n";
   for (int t = 1; t <= txns; ++t) {
-    char st[12];
+    char st[16];
     std::snprintf(st, sizeof st, "%04d", t);
     x += std::string("ST*850*") + st + "~\nBEG*00*SA*PO" + std::to_string(t) + "**20261213~\n";
     for (int line = 1; line <= lines; ++line)

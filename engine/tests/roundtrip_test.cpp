@@ -543,6 +543,146 @@ TEST(RoundTrip, SamplesWriteBackByteForByte) {
   EXPECT_GT(wellFormed, 20);
 }
 
+// Why a sample is not written back byte for byte.
+enum class Rewritten {
+  kTrailers,       // counts or control numbers of trailers that do not match: written as the model counts
+                   // (layout blanks, when the file has them, left out as well)
+  kBlanks,         // blanks and tabs before a tag or after a terminator: layout outside the model
+  kNoInterchange,  // no interchange could be read: nothing of the file is in the model
+  kTextBefore,     // text before the first interchange: no part of the model
+  kModelForm,      // damaged data whose model writes its own form (the reason says which)
+};
+
+struct RewrittenSample {
+  const char* file;
+  Rewritten why;
+  const char* reason;
+};
+
+const RewrittenSample kRewrittenSamples[] = {
+    {"bad/edifabric__X12_810_00204_ValidAndInvalidMessage.txt", Rewritten::kTrailers, "a stale SE count"},
+    {"bad/imsweb__x12_segments_out_of_order.txt", Rewritten::kTrailers, "a stale SE count"},
+    {"bad/smooks__bad-paxlst.txt", Rewritten::kTrailers, "a stale UNT count"},
+    {"bad/staedi__invalid997_min.edi", Rewritten::kTrailers, "stale SE and GE counts"},
+    {"bad/staedi__invalid999.edi", Rewritten::kTrailers, "a stale SE count"},
+    {"big/imsweb__x12_many_claims.txt", Rewritten::kTrailers, "a stale SE count"},
+    {"edifact/edinet__edifact.01.edi", Rewritten::kTrailers, "stale UNT counts"},
+    {"edifact/edinet__edifact.D95B.CUSCAR.EDI", Rewritten::kTrailers, "a stale UNT count"},
+    {"edifact/edinet__edifact.Issue149.SegmentGroups.edi", Rewritten::kTrailers, "a stale UNT count"},
+    {"edifact/edinet__edifact.Issue188.edi", Rewritten::kTrailers, "stale UNT counts"},
+    {"edifact/edinet__edifact.Paiement.Issue139.EDI", Rewritten::kTrailers, "a stale UNT count"},
+    {"edifact/pydifact__aperak_rejected.edi", Rewritten::kTrailers, "a stale UNT count"},
+    {"edifact/smooks__INVOIC_D.03B_Interchange_with_UNA.txt", Rewritten::kTrailers, "a stale UNT count"},
+    {"edifact/staedi__orders-with-group.edi", Rewritten::kTrailers, "a stale UNE count"},
+    {"tradacoms/edinet__tradacoms.utilitybill.escape2.edi", Rewritten::kTrailers, "a stale MTR count"},
+    {"x12/edinet__204-MGCTLYST-SAMPLE.EDI", Rewritten::kTrailers, "a stale SE count"},
+    {"x12/imsweb__x12_multiple_gs.txt", Rewritten::kTrailers, "stale GE and IEA counts"},
+    {"x12/imsweb__x12_multiple_isa.txt", Rewritten::kTrailers, "stale trailer counts"},
+    {"x12/imsweb__x270.txt", Rewritten::kTrailers, "stale SE, GE and IEA trailers"},
+    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", Rewritten::kBlanks,
+     "a blank before a tag"},
+    {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", Rewritten::kBlanks, "a blank before a tag"},
+    {"x12/edifabric__X12_810_00204_TrailingBlanks.txt", Rewritten::kBlanks, "blanks after terminators"},
+    {"x12/pyx12__example834_5010.txt", Rewritten::kBlanks, "indented segments"},
+    {"x12/staedi__sample837-HL-nested.edi", Rewritten::kBlanks, "indented segments"},
+    {"x12/staedi__sample837-original.edi", Rewritten::kBlanks, "indented segments"},
+    {"bad/nhapi__nullref1", Rewritten::kNoInterchange, "no readable MSH"},
+    {"odd/apfelfrisch__edifact.txt", Rewritten::kNoInterchange, "messages without UNB or UNA"},
+    {"odd/hapi__messages.txt", Rewritten::kTextBefore, "a comment block before the messages"},
+    {"bad/nhapi__id_000213,sig_02,src_001353+000130,op_splice,rep_8", Rewritten::kTextBefore,
+     "a control byte before MSH"},
+    {"bad/nhapi__id_000055,sig_02,src_000959+000226,op_splice,rep_16", Rewritten::kModelForm,
+     "a line feed inside an HL7 field before the segment's CR: the segment ends as the model keeps it"},
+    {"bad/nhapi__id_000064,sig_02,src_000051+000380,op_splice,rep_16", Rewritten::kModelForm,
+     "an MSH shorter than its fields: the header is written with all of them"},
+    {"bad/nhapi__id_000146,sig_02,src_000682+002159,op_splice,rep_4", Rewritten::kModelForm,
+     "NUL and control bytes in HL7 fields, which the model leaves out"},
+    {"bad/nhapi__id_000176,sig_02,src_002656+002699,op_splice,rep_32", Rewritten::kModelForm,
+     "NUL and control bytes in HL7 fields, which the model leaves out"},
+    {"bad/nhapi__stackoverflow2", Rewritten::kModelForm,
+     "an MSH with one encoding character: the header is written with all four"},
+    {"odd/edinet__x12.214.edi", Rewritten::kModelForm,
+     "an ISA wrapped at a fixed line length: written unwrapped"},
+    {"odd/staedi__ts210_80char.edi", Rewritten::kModelForm,
+     "an interchange wrapped at 80 characters: written unwrapped"},
+};
+
+// The trailer tag a line starts with, or "".
+std::string TrailerTag(const std::string& line) {
+  static const std::vector<std::string> kTrailers = {"SE", "GE", "IEA", "UNT", "UNE", "UNZ", "MTR", "END"};
+  for (const std::string& tag : kTrailers)
+    if (line.size() > tag.size() && line.compare(0, tag.size(), tag) == 0 &&
+        !std::isalnum(static_cast<unsigned char>(line[tag.size()])))
+      return tag;
+  return {};
+}
+
+// Whether the written form differs from the input only in trailer lines (one segment a line),
+// each written as a trailer of the same tag.
+bool OnlyTrailersDiffer(const std::string& input, const std::string& written) {
+  const std::vector<std::string> in = SplitLines(input), out = SplitLines(written);
+  if (in.size() != out.size()) return false;
+  for (std::size_t i = 0; i < in.size(); ++i)
+    if (in[i] != out[i] && (TrailerTag(in[i]).empty() || TrailerTag(in[i]) != TrailerTag(out[i])))
+      return false;
+  return true;
+}
+
+// Every file of the samples folder, well-formed or not, is written back byte for byte, trailing
+// bytes included, or is listed with the reason it is not: the reason's kind is checked (only
+// trailers differ, only layout blanks, nothing read, text before the first interchange), and the
+// written form reads back the same (damaged data rewritten in the model's form aside). A listed
+// file that comes back whole fails the list.
+TEST(RoundTrip, EverySampleWritesBackAsReadOrSaysWhy) {
+  const fs::path dir = samples::Dir();
+  ASSERT_TRUE(fs::is_directory(dir)) << "no samples folder " << dir;
+  std::map<std::string, const RewrittenSample*> listed;
+  for (const RewrittenSample& s : kRewrittenSamples) listed[s.file] = &s;
+  std::size_t seen = 0, whole = 0;
+  for (const std::string& name : samples::Files(dir)) {
+    SCOPED_TRACE(name);
+    const std::string input = samples::ReadBytes(dir / name);
+    const RoundTrip r = ParseAndWrite(input);
+    const auto entry = listed.find(name);
+    if (entry == listed.end()) {
+      EXPECT_TRUE(r.written == input) << FirstDifference(input, r.written);
+      ++whole;
+      continue;
+    }
+    ++seen;
+    const RewrittenSample& why = *entry->second;
+    EXPECT_FALSE(r.written == input) << "listed (" << why.reason << ") but written back as read";
+    switch (why.why) {
+      case Rewritten::kTrailers:
+        EXPECT_TRUE(OnlyTrailersDiffer(Normalise(input, kBlanksAroundTags), r.written)) << why.reason;
+        break;
+      case Rewritten::kBlanks:
+        EXPECT_TRUE(r.written == Normalise(input, kBlanksAroundTags)) << why.reason;
+        break;
+      case Rewritten::kNoInterchange:
+        EXPECT_EQ(r.envelopes, 0) << why.reason;
+        break;
+      case Rewritten::kTextBefore: {
+        // The input from the first interchange's start on comes back whole.
+        const std::string head = r.written.substr(0, std::min<std::size_t>(r.written.size(), 3));
+        const std::size_t start = input.find(head);
+        EXPECT_GT(start, 0u) << why.reason;
+        EXPECT_TRUE(start != std::string::npos && r.written == input.substr(start)) << why.reason;
+        break;
+      }
+      case Rewritten::kModelForm:
+        EXPECT_GT(r.envelopes, 0) << why.reason;
+        break;
+    }
+    // Damaged data may be read back another way again (the reason says why it is rewritten).
+    if (r.envelopes > 0 && why.why != Rewritten::kModelForm) {
+      EXPECT_EQ(ParseAndWrite(r.written).written, r.written) << "the written form reads back the same";
+    }
+  }
+  EXPECT_EQ(seen, std::size(kRewrittenSamples)) << "a listed sample is missing from the folder";
+  EXPECT_GT(whole, 40u);
+}
+
 // Samples that parse to the end but with findings (trailer counts or control numbers that do
 // not match, dates that are no dates) come back with corrected trailers and every other line
 // as read.
@@ -550,13 +690,6 @@ TEST(RoundTrip, SamplesWithFindingsChangeOnlyTheirTrailers) {
   const fs::path dir = samples::Dir();
   if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   const std::map<std::string, std::string> manifest = samples::ReadManifest(dir);
-  static const std::vector<std::string> kTrailers = {"SE", "GE", "IEA", "UNT", "UNE", "UNZ", "MTR", "END"};
-  auto trailerTag = [](const std::string& line) {
-    for (const std::string& tag : kTrailers)
-      if (line.size() > tag.size() && line.compare(0, tag.size(), tag) == 0 && !std::isalnum(static_cast<unsigned char>(line[tag.size()])))
-        return tag;
-    return std::string();
-  };
   int checked = 0;
   for (const std::string& name : samples::Files(dir)) {
     if (fs::file_size(dir / name) > (64u << 20)) continue;
@@ -573,9 +706,9 @@ TEST(RoundTrip, SamplesWithFindingsChangeOnlyTheirTrailers) {
     ++checked;
     for (std::size_t i = 0; i < in.size(); ++i) {
       if (in[i] == out[i]) continue;
-      const std::string tag = trailerTag(in[i]);
+      const std::string tag = TrailerTag(in[i]);
       EXPECT_FALSE(tag.empty()) << "line " << i + 1 << " changed: \"" << in[i] << "\" -> \"" << out[i] << "\"";
-      EXPECT_EQ(trailerTag(out[i]), tag);
+      EXPECT_EQ(TrailerTag(out[i]), tag);
     }
   }
   EXPECT_GT(checked, 5);

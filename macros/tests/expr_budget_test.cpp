@@ -207,3 +207,43 @@ TEST(ExprBudget, ReferencesReadTheSegmentsOwnLoopOccurrence) {
 }
 
 }  // namespace
+
+namespace {
+
+// `terms` copies of `term` joined by `op`.
+std::string Chain(const std::string& term, const std::string& op, int terms) {
+  std::string text = term;
+  for (int i = 1; i < terms; ++i) text += op + term;
+  return text;
+}
+
+}  // namespace
+
+// A chain of operators of any length ("1+1+...", 50,000 terms; a user's macro can hold one) is
+// parsed and evaluated without a stack frame for each term: it gives its value, or stops at the
+// budget with its own code, and is taken apart again without recursion.
+TEST(ExprBudget, LongChainsOfOperatorsAreEvaluatedWithoutRecursion) {
+  FakeTxn txn("N1*ST*X~");
+  const struct {
+    std::string expression;
+    long long budget;
+    int rc;
+    std::string value;
+  } cases[] = {
+      {Chain("1", "+", 50000), CExprRun::kDefaultSteps, kExprOk, "I:50000"},
+      {"100000" + Chain("", "-1", 50000), CExprRun::kDefaultSteps, kExprOk, "I:50001"},
+      {Chain("2", "*", 30) + Chain("", "/2", 29), CExprRun::kDefaultSteps, kExprOk, "R:4"},
+      {Chain("N102", " & ", 2000), CExprRun::kDefaultSteps, kExprOk, "T:" + std::string(2000, 'X')},
+      // Each join pays for the text it makes: the 20,000 terms cost more than the budget.
+      {Chain("N102", " & ", 20000), CExprRun::kDefaultSteps, kExprTooComplex, "E:"},
+      {Chain("1", "+", 50000), 1000, kExprTooComplex, "E:"},
+      {Chain("1 = 1", " and ", 20000), CExprRun::kDefaultSteps, kExprOk, "B:1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression.substr(0, 40));
+    const Outcome out = Measure(c.expression.c_str(), txn, c.budget);
+    EXPECT_EQ(out.rc, c.rc);
+    EXPECT_EQ(out.value, c.value);
+    EXPECT_LE(out.steps, c.budget + 50000);
+  }
+}

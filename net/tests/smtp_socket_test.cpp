@@ -162,6 +162,17 @@ class ScriptedServer {
   std::atomic<bool> stop_{false};
 };
 
+// Points a client at the test server, from and to one address, with its transcript at `transcript`
+// and replies awaited 10 s.
+void AimAt(CSMTPSocket& smtp, const ScriptedServer& server, const std::string& transcript) {
+  smtp.SetServer("127.0.0.1");
+  smtp.m_port = server.Port();
+  smtp.SetSender("from@example.com");
+  smtp.AddRecipient("to@example.com");
+  smtp.m_transcriptPath = transcript;
+  smtp.m_replyTimeout = 10;
+}
+
 class SmtpSocket : public ::testing::Test {
  protected:
   // Runs one exchange with the server and the message text; the result.
@@ -302,6 +313,41 @@ TEST_F(SmtpSocket, GreetingThatIsNoReplyIsNamedAtOnce) {
   EXPECT_EQ(smtp_.GetFailure(), "The server's answer is not an SMTP reply: 'HTTP/1.1 400 Bad Request'");
 }
 
+// A reply far longer than any SMTP reply (a greeting of 10 MB, an answer to MAIL FROM of 1 MB) is
+// named as too long, not as a wait that timed out.
+TEST(SmtpReplies, ReplyTooLongIsNamedAsSuch) {
+  const struct {
+    const char* name;
+    const char* command;  // answered with the long reply; "" for the greeting
+    std::size_t size;
+  } cases[] = {{"greeting", "", 10u << 20}, {"MAIL FROM", "MAIL", 1u << 20}};
+  test::ScratchDir dir{"smtp-too-long"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server;
+    const bool greeting = std::string(c.command).empty();
+    const std::string reply = std::string(greeting ? "220 " : "250 ") + std::string(c.size, 'x') + "\r\n";
+    if (greeting)
+      server.greeting = reply;
+    else
+      server.replies[c.command] = reply;
+    server.Start();
+    CSMTPSocket smtp;
+    AimAt(smtp, server, dir / "sio.log");
+    std::istringstream in("Subject: hi\n\nbody line\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(smtp.SendMail(in));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9)) << "waited for the time-out";
+    server.Stop();
+    std::string transcript;
+    for (const auto& e : smtp.GetTranscript()) transcript += e + '\n';
+    EXPECT_EQ(smtp.GetFailure(),
+              "The server's reply is too long (more than 32767 bytes): no SMTP reply is that long.")
+        << transcript;
+    EXPECT_EQ(transcript.find("timeout"), std::string::npos) << transcript;
+  }
+}
+
 TEST(SmtpData, ReplyLineStarts) {
   EXPECT_TRUE(StartsAsReply("220 ready\r\n"));
   EXPECT_TRUE(StartsAsReply("250-first\r\n"));
@@ -415,12 +461,7 @@ TEST(SmtpRefusals, EveryRefusalStopsTheExchange) {
     else server.replies[c.command] = c.reply;
     server.Start();
     CSMTPSocket smtp;
-    smtp.SetServer("127.0.0.1");
-    smtp.m_port = server.Port();
-    smtp.SetSender("from@example.com");
-    smtp.AddRecipient("to@example.com");
-    smtp.m_transcriptPath = dir / "sio.log";
-    smtp.m_replyTimeout = 10;
+    AimAt(smtp, server, dir / "sio.log");
     std::istringstream in("Subject: hi\n\nbody line\n");
     EXPECT_FALSE(smtp.SendMail(in));
     server.Stop();

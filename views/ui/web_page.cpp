@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/app_folders.h"
+#include "common/file_util.h"
 #include "common/ui/wx_text.h"
 #include "views/view_texts.h"
 
@@ -37,10 +38,13 @@ const WebModule& OpenModule() {
   if (module.tried) return module;
   module.tried = true;
   const std::string path = WebModulePath();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A module cut short (a broken installation, a copy stopped half-way) is not mapped: its
+  // missing pages would end the program when first touched. It is reported as a missing one is.
+  const std::string notWhole = WhyModuleIsNotWhole(path);
+  void* handle = notWhole.empty() ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
   if (handle) module.make = reinterpret_cast<MakeWebPageFunction>(dlsym(handle, kWebModuleEntry));
   if (!module.make) {
-    const char* why = dlerror();
+    const char* why = notWhole.empty() ? dlerror() : notWhole.c_str();
     module.problem =
         wxString::Format(viewtext::kWebModuleNotLoaded, PathToWx(path), wxString::FromUTF8(why ? why : "")).utf8_string();
   }
