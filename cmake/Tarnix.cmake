@@ -42,7 +42,7 @@ endfunction()
 
 # tarnix_tests(NAME LIBS lib... [PROPERTIES key value ...]): one GoogleTest program from
 # tests/*.cpp of the calling folder, linked with LIBS (the folder's library and whatever its
-# tests call directly); PROPERTIES are added to every discovered test.
+# tests call directly); PROPERTIES are added to its test.
 function(tarnix_tests name)
   if(NOT TARNIX_TESTS)
     return()
@@ -56,18 +56,18 @@ function(tarnix_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  target_compile_options(${name} PRIVATE ${TARNIX_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   tarnix_test_dir_header(${name} "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-  # A suite named ...ChildEntry holds what a test runs in a child process of its own (one to end
-  # or signal): started by that test, it is no test of its own and is not listed.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*ChildEntry.*"
-    PROPERTIES ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry" ${T_PROPERTIES})
-  # The whole program once more, in one process and a shuffled order: a case that passes alone
-  # but fails after another one (state left behind in the process) shows here. The seed is
-  # printed at the start of the run.
+  # The program runs whole, in one process and a shuffled order (the seed is printed first, and
+  # --gtest_random_seed=N runs that order again): a case that passes alone but fails after another
+  # one (state left behind in the process), or passes only after another, shows here. Each case
+  # runs once: a run of each case alone as well would find nothing more than a new order does,
+  # at three times the processor time (a process of its own for each of 1,500 cases).
   add_test(NAME ${name}.whole COMMAND ${name} --gtest_shuffle)
-  set_tests_properties(${name}.whole PROPERTIES
-    ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry" ${T_PROPERTIES})
+  # (started before the window suites, which are many and short beside them)
+  set_tests_properties(${name}.whole PROPERTIES COST 1000
+    ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry/${name}" ${T_PROPERTIES})
 endfunction()
 
 # All targets defined in `dir` and the folders below it.

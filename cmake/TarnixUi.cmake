@@ -36,8 +36,7 @@ set_target_properties(tarnix_web PROPERTIES PREFIX "" OUTPUT_NAME tarnix-web
 install(TARGETS tarnix_web LIBRARY DESTINATION lib/tarnix)
 
 # tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run suite by suite
-# beside a window manager (openbox, as users have one), and once whole, shuffled, each with its own
-# settings folder. Leak checks are off: the toolkit keeps caches for the life of the process.
+# beside a window manager.
 function(tarnix_gui_tests)
   if(NOT TARNIX_TESTS)
     return()
@@ -47,12 +46,17 @@ function(tarnix_gui_tests)
     return()
   endif()
   add_executable(gui_tests ${srcs})
+  target_compile_options(gui_tests PRIVATE ${TARNIX_TEST_COMPILE_OPTIONS})
   target_link_libraries(gui_tests PRIVATE tarnui GTest::gtest GTest::gmock PkgConfig::X11)
   # The pages of the tests come through the web engine's module, as the program's do.
   add_dependencies(gui_tests tarnix_web)
   tarnix_test_dir_header(gui_tests "${CMAKE_CURRENT_SOURCE_DIR}/ui/tests")
-  # One test per suite, so that each gets its own time limit; they share the virtual display
-  # starter and so run one after another.
+  # One test per suite, its tests in an order of chance (the seed is printed first), each on a
+  # virtual display of its own beside the window manager (openbox, as users have one), with
+  # settings and data folders that start empty as on a fresh machine (scripts/on-display): a
+  # test that counts on what an earlier one left (a loaded module, a warm cache, a window's size)
+  # or leaves something behind for the next fails here, the suite's first test included. Suites
+  # run side by side, as many as CTest is given cores.
   set(suites "")
   foreach(src IN LISTS srcs)
     file(STRINGS "${src}" lines REGEX "^TEST(_F)?\\(")
@@ -62,25 +66,12 @@ function(tarnix_gui_tests)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES suites)
-  set(environment "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
-  # Every suite runs beside the window manager, as users have one.
+  # Leak checks are off: the toolkit keeps caches for the life of the process.
+  set(environment "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
   foreach(suite IN LISTS suites)
     add_test(NAME gui_tests.${suite}
-      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${PROJECT_SOURCE_DIR}/scripts/with-wm
-              timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
-    set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 RESOURCE_LOCK virtual_display
-      ENVIRONMENT "${environment}")
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/on-display ${CMAKE_BINARY_DIR}/test-gui/${suite}
+              timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.* --gtest_shuffle)
+    set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 ENVIRONMENT "${environment}")
   endforeach()
-  # The whole program once, its tests in an order of chance (the seed is printed first): a test
-  # that leaves something behind for another, or counts on what another left, fails here. It
-  # takes as long as the suites one by one (25-35 minutes; its limit, 50, leaves room as tests
-  # are added), so it starts first and runs beside them, on a display, settings and data folders
-  # of its own, beside the window manager.
-  set(whole "${CMAKE_BINARY_DIR}/test-gui-whole")
-  add_test(NAME gui_tests.whole
-    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${PROJECT_SOURCE_DIR}/scripts/with-wm
-            timeout 3000 $<TARGET_FILE:gui_tests> --gtest_shuffle)
-  string(REPLACE "test-registry-gui" "test-gui-whole/registry" whole_environment "${environment}")
-  set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 3030 COST 100000
-    ENVIRONMENT "${whole_environment};XDG_CONFIG_HOME=${whole}/config;XDG_DATA_HOME=${whole}/data;XDG_STATE_HOME=${whole}/state;XDG_CACHE_HOME=${whole}/cache")
 endfunction()

@@ -25,6 +25,7 @@
 #include "app/settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/tests/display_state.h"
 #include "common/quiet.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -312,19 +313,27 @@ class DocumentWindowTest : public GuiTest {
   // Puts the dictionaries the program ships in place of the tests' own, as the user has them.
   // A frame keeps the manager it was made with, so a frame shown before is made again, at its
   // size, over the new manager (it would hold the old one after it is gone).
+  // (The size asked for, not the one read back: the first window of a process is sized by the
+  // toolkit and the manager a moment after it is shown, and reads back small until then.)
   void UseShippedDictionaries() {
-    const wxSize shownAt = frame_ ? frame_->GetSize() : wxSize();
+    const wxSize shownAt = frame_ ? shownSize_ : wxSize();
     CloseWindows();
     manager_.reset();
     ResetStandardVersionLists();
     StartManager(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
     if (shownAt != wxSize()) ShowFrame(shownAt.x, shownAt.y);
   }
-  // Makes and shows the main frame.
+  // Makes and shows the main frame, and lets it be placed where it stays (beside a window
+  // manager a moment after it is shown): a point computed in it before then may miss.
   CMainFrame* ShowFrame(int width = 1000, int height = 700) {
     frame_ = new CMainFrame(manager_.get());
     frame_->SetSize(0, 0, width, height);
     frame_->Show();
+    shownSize_ = wxSize(width, height);
+    for (int round = 0; round < 500 && !PlacedOnScreen(frame_); ++round) {
+      Pump();
+      wxMilliSleep(10);
+    }
     Pump();
     return frame_;
   }
@@ -354,6 +363,7 @@ class DocumentWindowTest : public GuiTest {
 
   std::unique_ptr<CEDIDictionaryManager> manager_;
   CMainFrame* frame_ = nullptr;
+  wxSize shownSize_;
   std::string original_;  // the bytes of the file OpenSample opened last
 
  private:
