@@ -541,15 +541,22 @@ TEST_F(Tarnix, DamagedFilesValidateWithEveryFinding) {
                                       "end are kept as read.'"}));
 }
 
-TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {
-  // The control numbers come from the store; this user's store lives in its own folder.
-  const std::string program = dir_ / "program";
+// The control-number store in a folder of this user's own: `program`'s empty controls.ini, the
+// machine's program folder set to `program`.
+::testing::AssertionResult UseOwnControlStore(const std::string& program) {
   std::filesystem::create_directories(program + "/zevuzoz");
   std::ofstream(program + "/zevuzoz/controls.ini").close();
   std::string error;
-  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory",
-                          program, error))
-      << error;
+  if (!SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory", program,
+                   error))
+    return ::testing::AssertionFailure() << error;
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {
+  // The control numbers come from the store; this user's store lives in its own folder.
+  const std::string program = dir_ / "program";
+  ASSERT_TRUE(UseOwnControlStore(program));
 
   for (const int round : {1, 2}) {
     SCOPED_TRACE(round);
@@ -579,12 +586,7 @@ TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {
 // what the same work gives in this process, and each exit code.
 TEST_F(Tarnix, JobsThatLeaveTheModelToTheProcessEndWriteEverything) {
   const std::string program = dir_ / "program";
-  std::filesystem::create_directories(program + "/zevuzoz");
-  std::ofstream(program + "/zevuzoz/controls.ini").close();
-  std::string error;
-  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory",
-                          program, error))
-      << error;
+  ASSERT_TRUE(UseOwnControlStore(program));
   const std::string bad = ReadAll(Fixture("bad.x12.edi"));
   const std::size_t st = bad.find("ST*"), ge = bad.find("GE*");
   constexpr int kOrders = 400;
@@ -593,7 +595,7 @@ TEST_F(Tarnix, JobsThatLeaveTheModelToTheProcessEndWriteEverything) {
     char control[5];
     std::snprintf(control, sizeof control, "%04d", n);
     std::string order = bad.substr(st, ge - st);
-    for (std::size_t at; (at = order.find("0001")) != std::string::npos;) order.replace(at, 4, control);
+    for (std::size_t at = 0; (at = order.find("0001", at)) != std::string::npos; at += 4) order.replace(at, 4, control);
     big += order;
   }
   big += "GE*" + std::to_string(kOrders) + "*101~\nIEA*1*000000101~\n";
@@ -873,11 +875,7 @@ TEST_F(Tarnix, AcknowledgementWhoseNumbersCannotBeStoredFails) {
   // The store's lock is a folder: no number can be drawn (this stops root as well).
   const std::string program = dir_ / "program";
   std::filesystem::create_directories(program + "/zevuzoz/controls.ini.lock");
-  std::ofstream(program + "/zevuzoz/controls.ini").close();
-  std::string error;
-  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory",
-                          program, error))
-      << error;
+  ASSERT_TRUE(UseOwnControlStore(program));
   const std::string file = Fixture("good.x12.edi");
   const std::string ack = dir_ / "work/ack.edi";
   const std::string log = dir_ / "work/ack.log";
