@@ -316,14 +316,14 @@ void CEDITxn::ReleaseAllSegments() {
 
 void CEDITxn::ReleaseBoundSegments() {
   // The pool destroys every record it frees, letting go of its findings and bytes, but a record
-  // gives its definition back through its parent's dictionary: those bound to one go back now,
-  // while this transaction is there to be asked.
-  CEDISegPool* pool = Pool();
-  for (CEDISeg* seg = m_first.Get(); seg;) {
-    CEDISeg* next = seg->GetNext();
-    if (pool && seg->GetDefinition()) pool->Release(seg);
-    seg = next;
-  }
+  // gives its definition back through its parent's dictionary: those bound to one give it back
+  // now, while this transaction is there to be asked. The records stay where they are: the pool
+  // frees them with their blocks (no lookup of each one's block, no list of free records).
+  for (CEDISeg* seg = m_first.Get(); seg; seg = seg->GetNext())
+    if (seg->GetDefinition()) {
+      seg->SetRowIndex(-1);
+      seg->SetDefinition(nullptr);  // bound to nothing: the pool need not destroy it
+    }
   m_first.Set(nullptr);
   m_last.Set(nullptr);
   m_ownCount = 0;

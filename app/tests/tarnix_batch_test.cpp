@@ -543,15 +543,22 @@ TEST_F(Tarnix, DamagedFilesValidateWithEveryFinding) {
                                       "end are kept as read.'"}));
 }
 
-TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {
-  // The control numbers come from the store; this user's store lives in its own folder.
-  const std::string program = dir_ / "program";
+// The control-number store in a folder of this user's own: `program`'s empty controls.ini, the
+// machine's program folder set to `program`.
+::testing::AssertionResult UseOwnControlStore(const std::string& program) {
   std::filesystem::create_directories(program + "/zevuzoz");
   std::ofstream(program + "/zevuzoz/controls.ini").close();
   std::string error;
-  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory",
-                          program, error))
-      << error;
+  if (!SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory", program,
+                   error))
+    return ::testing::AssertionFailure() << error;
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {
+  // The control numbers come from the store; this user's store lives in its own folder.
+  const std::string program = dir_ / "program";
+  ASSERT_TRUE(UseOwnControlStore(program));
 
   for (const int round : {1, 2}) {
     SCOPED_TRACE(round);
@@ -573,6 +580,64 @@ TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {
   }
   EXPECT_NE(ReadAll(program + "/zevuzoz/controls.ini").find("000000002"), std::string::npos)
       << ReadAll(program + "/zevuzoz/controls.ini");
+}
+
+// A batch job leaves the model to the process's end instead of freeing it: what it wrote is
+// still all there. One interchange of 400 faulty orders (a log line for every finding, a reply
+// set for every order, an export of every segment), each job's log or target compared whole with
+// what the same work gives in this process, and each exit code.
+TEST_F(Tarnix, JobsThatLeaveTheModelToTheProcessEndWriteEverything) {
+  const std::string program = dir_ / "program";
+  ASSERT_TRUE(UseOwnControlStore(program));
+  const std::string bad = ReadAll(Fixture("bad.x12.edi"));
+  const std::size_t st = bad.find("ST*"), ge = bad.find("GE*");
+  constexpr int kOrders = 400;
+  std::string big = bad.substr(0, st);
+  for (int n = 1; n <= kOrders; ++n) {
+    char control[5];
+    std::snprintf(control, sizeof control, "%04d", n);
+    std::string order = bad.substr(st, ge - st);
+    for (std::size_t at = 0; (at = order.find("0001", at)) != std::string::npos; at += 4) order.replace(at, 4, control);
+    big += order;
+  }
+  big += "GE*" + std::to_string(kOrders) + "*101~\nIEA*1*000000101~\n";
+  const std::string input = dir_ / "work/orders.edi";
+  std::ofstream(input, std::ios::binary) << big;
+
+  // The log of a verbose validation: every finding, on standard error too.
+  const std::string verbose = dir_ / "work/verbose.log";
+  EXPECT_EQ(Run({input, "/VALIDATE", "/VERBOSE:" + verbose}), kFailed) << output_;
+  const std::string logText = ReadAll(verbose);
+  EXPECT_EQ(Lines(logText).size(), CountMessagesBelowFile(manager_.get(), input));
+  EXPECT_GE(Lines(logText).size(), std::size_t{kOrders});
+  EXPECT_EQ(logText.back(), '\n');
+  EXPECT_EQ(Lines(errors_), LogLines(verbose));
+
+  // The acknowledgement: a reply set for every order, its trailers last.
+  const std::string ack = dir_ / "work/ack.edi";
+  const std::string ackLog = dir_ / "work/ack.log";
+  ASSERT_EQ(Run({input, "/FA:" + ack, "/LOG:" + ackLog}), 0) << output_;
+  const std::string reply = ReadAll(ack);
+  std::size_t answered = 0;
+  for (std::size_t at = 0; (at = reply.find("AK2*850*", at)) != std::string::npos; ++at) ++answered;
+  EXPECT_EQ(answered, std::size_t{kOrders});
+  const std::string whole = reply.substr(0, reply.find_last_not_of("\r\n") + 1);
+  ASSERT_NE(whole.rfind("IEA*"), std::string::npos) << reply;
+  EXPECT_EQ(whole.substr(whole.rfind("IEA*")), "IEA*1*000000001~");
+  CEDIFile parsed;
+  parsed.ParseFile(ack);
+  EXPECT_EQ(parsed.GetEnvelopeCount(), 1);
+  EXPECT_EQ(parsed.Messages().GetErrorCount(), 0);
+  EXPECT_EQ(ReadAll(ackLog), "");
+
+  // The export: the same bytes as this process's export of the file.
+  const std::string xml = dir_ / "work/orders.xml";
+  ASSERT_EQ(Run({input, "/PRINT:XML", "/target:" + xml}), 0) << output_;
+  CVeltraDoc doc(manager_.get());
+  ASSERT_TRUE(doc.OpenFile(input, true, true));
+  std::string expected;
+  ASSERT_TRUE(doc.ExportXml(expected));
+  EXPECT_EQ(ReadAll(xml), expected);
 }
 
 TEST_F(Tarnix, XmlExportIsTheDocumentsExport) {
@@ -812,11 +877,7 @@ TEST_F(Tarnix, AcknowledgementWhoseNumbersCannotBeStoredFails) {
   // The store's lock is a folder: no number can be drawn (this stops root as well).
   const std::string program = dir_ / "program";
   std::filesystem::create_directories(program + "/zevuzoz/controls.ini.lock");
-  std::ofstream(program + "/zevuzoz/controls.ini").close();
-  std::string error;
-  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory",
-                          program, error))
-      << error;
+  ASSERT_TRUE(UseOwnControlStore(program));
   const std::string file = Fixture("good.x12.edi");
   const std::string ack = dir_ / "work/ack.edi";
   const std::string log = dir_ / "work/ack.log";
