@@ -113,7 +113,7 @@ void NoteRepeatedControl(CEDITxn& txn, const std::string& control) {
   txn.Messages().AddErrorF(EDICode::kTxnControlRepeated, EDIText::kTxnControlRepeated, control.c_str());
 }
 
-// An X12 group naming a guide that is not shipped is checked against its release (005010X222
+// An X12 group naming a guide that is not shipped is checked against its release (005010X224A2
 // against 005010): said once on the group, as a version without any dictionary is.
 void NoteStandInDictionary(CEDIGrp& group, const std::string& name) {
   const CEDIDictionary* dictionary = group.GetDictionary();

@@ -189,21 +189,35 @@ const char kEligibility[] =
     "HL*3*2*22*0~\nTRN*1*93175-012547*9877281234~\nNM1*IL*1*DOE*JOHN****MI*123456789~\nDMG*D8*19800101~\n"
     "DTP*291*D8*20230101~\nEQ*30~\nSE*13*0001~\nGE*1*101~\nIEA*1*000000101~\n";
 
-// A valid 270 of a guide the program does not ship (005010X279A1), checked against its release:
-// the notice says so as a warning; the plain validation passes and the acknowledgement accepts.
+// A valid 270 naming a guide the program does not ship (the dental 837's, 005010X224A2) is checked
+// against its release: the notice says so as a warning; the plain validation passes and the
+// acknowledgement accepts. Under its own guide (005010X279A1, shipped) it is checked against that
+// guide and no notice is given.
 TEST_F(ValidateFindings, AGuideCheckedAgainstItsReleaseIsAWarning) {
-  const std::string path = dir_ + "/270.edi";
-  std::ofstream(path, std::ios::binary) << kEligibility;
-  EXPECT_EQ(Tarnix({path, "/VALIDATE", "/LOG:" + dir_ + "/270.log"}), 0) << ReadAll(dir_ + "/270.log");
-  const Outcome verbose = Validate("270.edi", kEligibility);
-  EXPECT_EQ(FindingLines(verbose.log),
-            std::vector<std::string>{
-                "Group Error/Warning - 000000101/101 - 'The version ANSI X12 '005010X279A1' is "
-                "unsupported by this application: checked against '5010' instead.'"});
-  const std::string ack = dir_ + "/270.ack";
-  ASSERT_EQ(Tarnix({path, "/FA:" + ack, "/LOG:" + dir_ + "/270.log"}), 0) << ReadAll(dir_ + "/270.log");
-  const std::string reply = ReadAll(ack);
-  EXPECT_NE(reply.find("AK2*270*0001~AK5*A~AK9*A*1*1*1~"), std::string::npos) << reply;
+  const struct {
+    const char* guide;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"005010X224A2",
+       {"Group Error/Warning - 000000101/101 - 'The version ANSI X12 '005010X224A2' is "
+        "unsupported by this application: checked against '5010' instead.'"}},
+      {"005010X279A1", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.guide);
+    std::string text = kEligibility;
+    for (std::size_t at = text.find("005010X279A1"); at != std::string::npos; at = text.find("005010X279A1", at + 1))
+      text.replace(at, 12, c.guide);
+    const std::string path = dir_ + "/270.edi";
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(Tarnix({path, "/VALIDATE", "/LOG:" + dir_ + "/270.log"}), 0) << ReadAll(dir_ + "/270.log");
+    const Outcome verbose = Validate("270.edi", text);
+    EXPECT_EQ(FindingLines(verbose.log), c.findings) << verbose.log;
+    const std::string ack = dir_ + "/" + c.guide + ".ack";
+    ASSERT_EQ(Tarnix({path, "/FA:" + ack, "/LOG:" + dir_ + "/270.log"}), 0) << ReadAll(dir_ + "/270.log");
+    const std::string reply = ReadAll(ack);
+    EXPECT_NE(reply.find("AK2*270*0001~AK5*A~AK9*A*1*1*1~"), std::string::npos) << reply;
+  }
 }
 
 // An interchange control number used before in the same file is a finding of the later

@@ -499,10 +499,9 @@ TEST_F(FaultInjectionTest, X12RepeatedTransactionControl) {
   EXPECT_EQ(second->Messages().GetFirst()->GetText(), "The transaction control number 0001 is used before in its group.");
 }
 
-// A claim naming a guide that is not shipped (005010X222, before its addenda) is checked against
+// A claim naming a guide that is not shipped (the dental 837's, 005010X224A2) is checked against
 // the 837 of its release, and the group says so once; the guide that is shipped says nothing.
 TEST_F(FaultInjectionTest, X12GuideCheckedAgainstItsRelease) {
-  // A guide that is not shipped (the dental 837's).
   const Fault before{"005010X224A2", "*X*005010X222A1~\nST*837*0001*005010X222A1~",
                      "*X*005010X224A2~\nST*837*0001*005010X224A2~", {}};
   for (const Fault& fault : {before, Fault{"clean", "", "", {}}}) {
