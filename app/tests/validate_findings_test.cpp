@@ -191,17 +191,19 @@ const char kEligibility[] =
 
 // A valid 270 naming a guide the program does not ship (the dental 837's, 005010X224A2) is checked
 // against its release: the notice says so as a warning; the plain validation passes and the
-// acknowledgement accepts. Under its own guide (005010X279A1, shipped) it is checked against that
-// guide and no notice is given.
+// acknowledgement (a 997 of the base set) accepts. Under its own guide (005010X279A1, shipped) it
+// is checked against that guide, no notice is given, and a 999 accepts it.
 TEST_F(ValidateFindings, AGuideCheckedAgainstItsReleaseIsAWarning) {
   const struct {
     const char* guide;
     std::vector<std::string> findings;
+    const char* accepted;
   } cases[] = {
       {"005010X224A2",
        {"Group Error/Warning - 000000101/101 - 'The version ANSI X12 '005010X224A2' is "
-        "unsupported by this application: checked against '5010' instead.'"}},
-      {"005010X279A1", {}},
+        "unsupported by this application: checked against '5010' instead.'"},
+       "~AK1*HS*101~AK2*270*0001~AK5*A~AK9*A*1*1*1~"},
+      {"005010X279A1", {}, "~AK1*HS*101*005010X279A1~AK2*270*0001~IK5*A~AK9*A*1*1*1~"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.guide);
@@ -216,7 +218,7 @@ TEST_F(ValidateFindings, AGuideCheckedAgainstItsReleaseIsAWarning) {
     const std::string ack = dir_ + "/" + c.guide + ".ack";
     ASSERT_EQ(Tarnix({path, "/FA:" + ack, "/LOG:" + dir_ + "/270.log"}), 0) << ReadAll(dir_ + "/270.log");
     const std::string reply = ReadAll(ack);
-    EXPECT_NE(reply.find("AK2*270*0001~AK5*A~AK9*A*1*1*1~"), std::string::npos) << reply;
+    EXPECT_NE(reply.find(c.accepted), std::string::npos) << reply;
   }
 }
 
