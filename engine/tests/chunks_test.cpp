@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -116,25 +117,34 @@ TEST(Chunks, RegionMappedOnDemandIsMadePresentAsItIsCarved) {
 }
 
 // Small chunks (a small interchange's record block and values) are rounded to 32 bytes only:
-// chunks carved one after the other lie that far apart.
-TEST(Chunks, SmallChunksAreRoundedTo32Bytes) {
+// chunks carved one after the other lie that far apart. Exit code 0 when they do; the first
+// case that does not is written to standard error.
+int SmallChunksLieTheirRoundedSizeApart() {
   struct Case {
     std::size_t size;
     std::ptrdiff_t step;
   };
   for (const Case c : {Case{160, 160}, Case{161, 192}, Case{1, 32}, Case{64, 64}}) {
-    SCOPED_TRACE(c.size);
     char* a = static_cast<char*>(EDIChunks::Allocate(c.size));
     char* b = static_cast<char*>(EDIChunks::Allocate(c.size));
-    ASSERT_TRUE(Aligned(a));
-    ASSERT_TRUE(Aligned(b));
+    if (!Aligned(a) || !Aligned(b)) return 1;
     std::memset(a, 1, c.size);
     std::memset(b, 2, c.size);
-    EXPECT_EQ(b - a, c.step);  // one region, carved in order (nothing kept aside in this process)
-    EXPECT_EQ(a[c.size - 1], 1);
+    if (b - a != c.step || a[c.size - 1] != 1) {
+      std::fprintf(stderr, "size %zu: the second chunk lies %td bytes after the first, not %td\n", c.size, b - a, c.step);
+      return 2;
+    }
     EDIChunks::Free(a, c.size);
     EDIChunks::Free(b, c.size);
   }
+  return 0;
+}
+
+// Run in a process of its own: in one that has carved before (a region near its end, chunks kept
+// aside), the second chunk may come from anywhere.
+TEST(Chunks, SmallChunksAreRoundedTo32Bytes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(SmallChunksLieTheirRoundedSizeApart()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Chunks, TrimmedTailsAreHandedOutAgain) {
