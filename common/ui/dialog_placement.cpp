@@ -6,13 +6,21 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#include <wx/anybutton.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/textentry.h>
 #include <wx/toplevel.h>
+
+#include "common/ui/small_controls.h"
 
 namespace tarn::ui {
 namespace {
@@ -51,6 +59,18 @@ bool IsToolkitDialog(const wxDialog* dialog) {
          dynamic_cast<const wxDirDialogBase*>(dialog);
 }
 
+// The program's own buttons and links, drawn by it: they act, they hold no value.
+bool IsDefaultButtonLike(const wxWindow* window) {
+  return dynamic_cast<const COurButton*>(window) || dynamic_cast<const CHyperLink*>(window) ||
+         dynamic_cast<const COurStatic*>(window);
+}
+
+// The widget of a top-level window that has (or will have, once the window is active) the keys.
+GtkWidget* FocusWidget(wxTopLevelWindow* window) {
+  auto* widget = static_cast<GtkWidget*>(window->GetHandle());
+  return widget && GTK_IS_WINDOW(widget) ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
+}
+
 class CDialogsOnTop : public wxModalDialogHook {
  public:
   CDialogsOnTop() { Register(); }
@@ -60,19 +80,48 @@ class CDialogsOnTop : public wxModalDialogHook {
 
  protected:
   int Enter(wxDialog* dialog) override {
-    if (!IsToolkitDialog(dialog)) {
-      wxWindow* parent = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
-      if (parent && parent->IsShown() && !parent->GetScreenRect().Contains(dialog->GetScreenRect()))
-        dialog->CentreOnParent();
-    }
+    const bool ours = !IsToolkitDialog(dialog);
+    if (ours && dialog->GetParent()) FitOnScreenOverParent(dialog);
+    // A control the dialog gave the keys to as it was made keeps them; the toolkit's own pick as
+    // the dialog shows (its first control that takes the keys: a tab strip, a read-only text, or
+    // none) does not.
+    GtkWidget* chosen = ours ? FocusWidget(dialog) : nullptr;
     // Once its loop runs the dialog is shown (a toolkit dialog has its window only then).
-    dialog->CallAfter([dialog] { PresentOnTop(dialog); });
+    dialog->CallAfter([dialog, ours, chosen] {
+      if (ours && (!chosen || FocusWidget(dialog) != chosen)) FocusFirstField(dialog);
+      PresentOnTop(dialog);
+    });
     return wxID_NONE;
   }
   void Exit(wxDialog*) override {}
 };
 
 }  // namespace
+
+bool IsDialogField(const wxWindow* window) {
+  if (!window || !window->IsShownOnScreen() || !window->IsEnabled() || !window->AcceptsFocusFromKeyboard()) return false;
+  if (const auto* entry = dynamic_cast<const wxTextEntry*>(window)) return entry->IsEditable() || dynamic_cast<const wxItemContainer*>(window);
+  // Buttons act, tabs only choose a page, labels and bare panels hold fields: none is a field.
+  return !dynamic_cast<const wxAnyButton*>(window) && !dynamic_cast<const wxBookCtrlBase*>(window) &&
+         !dynamic_cast<const wxStaticText*>(window) && !dynamic_cast<const wxPanel*>(window) &&
+         !IsDefaultButtonLike(window);
+}
+
+wxWindow* FirstDialogField(wxWindow* parent) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShownOnScreen()) continue;
+    if (IsDialogField(child)) return child;
+    if (wxWindow* inner = FirstDialogField(child)) return inner;
+  }
+  return nullptr;
+}
+
+void FocusFirstField(wxDialog* dialog) {
+  wxWindow* target = FirstDialogField(dialog);
+  if (!target) target = dialog->GetDefaultItem();
+  if (!target) target = dialog->FindWindow(dialog->GetAffirmativeId());
+  if (target && target->IsShownOnScreen() && target->IsEnabled()) target->SetFocus();
+}
 
 std::unique_ptr<wxModalDialogHook> PlaceDialogsOnTop() { return std::make_unique<CDialogsOnTop>(); }
 
