@@ -8,6 +8,7 @@
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_delimiters.h"
+#include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
@@ -81,6 +82,10 @@ void ReplaceSegmentContent(CEDISeg& segment, const CEDISeg& from) {
 }
 
 bool UpdateTrailerCount(CEDITxn& txn) {
+  // The count read from the trailer is the count the trailer now holds: the writer writes the
+  // model's, and a check of the edited transaction (its acknowledgement) reads this one.
+  if (txn.GetTrailerSegmentCount() >= 0 && txn.GetTrailerSegmentCount() != txn.GetSegmentCount())
+    txn.SetProperty(EDIKey::kTrailerCount, std::to_string(txn.GetSegmentCount()));
   CEDISeg* last = txn.GetLastSegment();
   if (txn.GetStandard() != EDIStandard::X12 || !last || std::string_view(last->GetTag()) != "SE")
     return false;
