@@ -1,7 +1,10 @@
-// What the user types first in a dialog, beside a window manager: each dialog is opened through
-// its menu or key as the user opens it, the keys are typed at once (no click puts them in a
-// field first) and Return pressed. Each case checks where the text landed, what was stored, and
-// that the dialog stood centred on the main window, on top of it with the keys.
+// Dialogs and editing tools as the user meets them beside a window manager, by real input. What
+// the user types first: each dialog opened through its menu or key, the keys typed at once (no
+// click puts them in a field first) and Return pressed, checking where the text landed, what was
+// stored, and that the dialog stood centred on the main window, on top of it with the keys. The
+// segment editor and Quick Entry on the code lists of the segment's own loop of an 837P; the
+// editor confirmed without a change; EDIFACT message properties in a group without dictionary;
+// the acknowledgement of a transaction edited in the segment list.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,12 +12,15 @@
 
 #include <wx/base64.h>
 #include <wx/combobox.h>
+#include <wx/msgdlg.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
 
 #include "app/business_validation.h"
 #include "app/settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "app/veltra_doc.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
@@ -23,9 +29,12 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
 #include "engine/edi_txn.h"
 #include "net/oskan_server.h"
 #include "net/ui/select_server_dialog.h"
+#include "tools/ui/property_grid_control.h"
+#include "tools/ui/property_sheets.h"
 #include "tools/ui/segment_edit_dialog.h"
 #include "tools/ui/validation_dialogs.h"
 #include "views/ui/edi_list_view.h"
@@ -73,7 +82,7 @@ wxDialog* Shown() {
   return ShownDialog<Dialog>();
 }
 
-class FirstKeysTrialTest : public TrialWindowTest {
+class EditingToolsTrialTest : public TrialWindowTest {
  protected:
   void SetUp() override {
     TrialWindowTest::SetUp();
@@ -163,7 +172,7 @@ class FirstKeysTrialTest : public TrialWindowTest {
 
 // Every dialog named below opens with the keys in its first field (or in the one field it asks
 // for), typed into without a click, and takes Return as its default button.
-TEST_F(FirstKeysTrialTest, TypedAtOnceLandsInTheFirstFieldAndReturnConfirms) {
+TEST_F(EditingToolsTrialTest, TypedAtOnceLandsInTheFirstFieldAndReturnConfirms) {
   Loud loud;
   tarn::test::ScratchDir scratch("first-keys");
   tarn::test::ValidationFake fake(scratch.Path() + "/service");
@@ -283,7 +292,7 @@ bool HasEntryFor(const CodesShown& shown, const std::string& code) {
 // segment's own loop, not of the loop whose NM1 was checked last: the submitter's NM101 reads
 // 41 with the guide's entries, the subscriber's NM108 offers MI, and Quick Entry takes the
 // subscriber's line with MI that validation takes; Return saves it.
-TEST_F(FirstKeysTrialTest, EditorAndQuickEntryTakeTheCodesOfTheSegmentsOwnLoop) {
+TEST_F(EditingToolsTrialTest, EditorAndQuickEntryTakeTheCodesOfTheSegmentsOwnLoop) {
   ASSERT_NE(OpenSample("x12/imsweb__x12_multiple_gs.txt"), nullptr);
   CEDITxn* txn = Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
   ClickObject(txn);
@@ -340,7 +349,7 @@ TEST_F(FirstKeysTrialTest, EditorAndQuickEntryTakeTheCodesOfTheSegmentsOwnLoop) 
 
 // The editor confirmed with Return at once, on a segment of code lists and on one of text: the
 // document is not marked modified and a save writes the bytes read.
-TEST_F(FirstKeysTrialTest, EditorConfirmedWithoutAChangeLeavesTheDocumentAsItWas) {
+TEST_F(EditingToolsTrialTest, EditorConfirmedWithoutAChangeLeavesTheDocumentAsItWas) {
   ASSERT_TRUE(OpenShipNotice());
   CEDIListView* list = List();
   CloseLeftOpen<CSegmentEdit> rescue("editor", 30);
@@ -362,6 +371,85 @@ TEST_F(FirstKeysTrialTest, EditorConfirmedWithoutAChangeLeavesTheDocumentAsItWas
   const std::string out = dir_ + "/unchanged.edi";
   ASSERT_TRUE(Doc()->OnSaveDocument(out));
   EXPECT_EQ(ReadAll(out), original_);
+}
+
+// File > Properties on an INVOIC of a group whose version (UNG 7:77) has no dictionary: the
+// Transaction row shows the message type from the message's own version (UNH D:00A) among that
+// dictionary's types, OK is taken at once (no "A transaction must be selected."), and the saved
+// file is the file read.
+TEST_F(EditingToolsTrialTest, EdifactMessagePropertiesInAGroupWithoutDictionaryOfferTheMessageVersion) {
+  Loud loud;
+  ASSERT_NE(OpenSample("edifact/edifabric__Edifact_INVOIC_D00A_Group.txt"), nullptr);
+  CEDITxn* txn = Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ASSERT_NE(txn, nullptr);
+  ClickObject(txn);
+  std::vector<wxString> boxes;
+  Answers answers([&](wxDialog* dialog) {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) boxes.push_back(box->GetMessage());
+    return static_cast<int>(wxID_NONE);
+  });
+  const auto sheet = [] { return ShownDialog<CTxnGridSheet>(); };
+  std::string shown = "(not read)";
+  std::vector<std::string> options;
+  Standing standing;
+  CloseLeftOpen<CTxnGridSheet> rescue("edifact-transaction-properties", 30);
+  InputScript script(Steps({AwaitKeys([sheet]() -> wxDialog* { return sheet(); }, standing),
+                            {Do([&] {
+                              wxPGProperty* row = sheet()->GetGrid()->FindRowProperty("Message Identitifier", "Transaction");
+                              if (!row) return;
+                              shown = row->GetValueAsString().utf8_string();
+                              const wxPGChoices& choices = row->GetChoices();
+                              for (unsigned i = 0; i < choices.GetCount(); ++i)
+                                options.push_back(choices.GetLabel(i).utf8_string());
+                            })},
+                            ClickOn([sheet]() -> wxWindow* { return sheet() ? sheet()->FindWindow(wxID_OK) : nullptr; }),
+                            {Until([sheet] { return sheet() == nullptr; })}}));
+  EXPECT_TRUE(RunWhile(script, [&] { MenuKeys(frame_, 'f', {'t'}); }));
+  EXPECT_TRUE(standing.centred);
+  EXPECT_TRUE(standing.onTop);
+  EXPECT_EQ(shown, "INVOIC");
+  EXPECT_NE(std::find(options.begin(), options.end(), "INVOIC"), options.end());
+  EXPECT_NE(std::find(options.begin(), options.end(), "ORDERS"), options.end());
+  EXPECT_EQ(boxes, std::vector<wxString>{});
+  EXPECT_EQ(txn->GetProperty(EDIKey::kTxn), "INVOIC");
+  const std::string out = dir_ + "/invoic.edi";
+  ASSERT_TRUE(Doc()->OnSaveDocument(out));
+  EXPECT_EQ(ReadAll(out), original_);
+}
+
+// A clean 837P in the Edit view: its PRV row deleted with Del and the file saved with Ctrl+S;
+// Tools > Create Functional Acknowledgment then accepts the transaction, as the batch job does
+// with the saved bytes (the trailer's count follows the delete).
+TEST_F(EditingToolsTrialTest, AcknowledgementAfterADeleteAnswersTheSavedTransaction) {
+  Loud loud;
+  ASSERT_NE(OpenSample("x12/staedi__sample837-original.edi"), nullptr);
+  CVeltraDoc* edited = Doc();
+  CEDITxn* txn = edited->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ClickObject(txn);
+  ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == txn; }));
+  CEDIListView* list = List();
+  const int prv = RowStarting(list, "PRV*");
+  ASSERT_GE(prv, 0);
+  const int segments = txn->GetSegmentCount();
+  frame_->Raise();
+  ClickAt(list, ValuePoint(list, prv, 1));
+  Settle(5);
+  PressKey(WXK_DELETE);
+  ASSERT_TRUE(WaitFor([&] { return edited->IsModified(); }));
+  EXPECT_EQ(txn->GetSegmentCount(), segments - 1);
+  const std::string saved = SaveWithKeys();
+  EXPECT_EQ(saved.find("PRV*"), std::string::npos);
+  EXPECT_NE(saved.find("SE*" + std::to_string(segments - 1) + "*"), std::string::npos) << saved;
+
+  ClickObject(edited->GetFirstEnvelope());
+  Answers boxes([](wxDialog*) { return wxID_OK; });
+  MenuKeys(frame_, 't', {'a'});
+  ASSERT_TRUE(WaitFor([&] { return frame_->GetDocumentCount() == 2; }, 500));
+  const std::string reply = ReadAll(frame_->GetActiveDocument()->GetPathName());
+  EXPECT_NE(reply.find("ST*999*"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("IK5*A"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("AK9*A*1*1*1"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("IK5*R"), std::string::npos) << reply;
 }
 
 }  // namespace
