@@ -271,6 +271,14 @@ std::vector<InsertChoice> GetInsertChoices(const CEDITxn& txn, int row) {
     choice.label = "Insert " + (loop ? prefix + " [Loop] " : path);
     choices.push_back(std::move(choice));
   }
+  // Usages of one segment in one loop (a guide's dates, references, amounts) read alike: each
+  // such entry is told apart by its usage's name.
+  std::vector<std::string> labels;
+  for (const InsertChoice& c : choices) labels.push_back(c.label);
+  for (InsertChoice& c : choices) {
+    const std::string title = def->GetRowTitle(c.definitionRow);
+    if (!title.empty() && std::count(labels.begin(), labels.end(), c.label) > 1) c.label += " - " + title;
+  }
   return choices;
 }
 
@@ -280,6 +288,8 @@ int InsertDefinitionRow(CEDITxn& txn, int row, int definitionRow) {
   if (!def || !after || definitionRow < 0 || definitionRow >= def->GetRowCount()) return -1;
   CEDISeg* made = txn.CreateSegment(def->GetRowPath(definitionRow), &SegmentBinder());
   if (!made) return -1;
+  // The usage picked, not the first of its path: the editor that opens on it reads its codes.
+  made->SetRowIndex(definitionRow);
   txn.InsertSegment(made, after);
   return row + 1;
 }

@@ -5,6 +5,7 @@
 // segment editor and Quick Entry on the code lists of the segment's own loop of an 837P; the
 // editor confirmed without a change; EDIFACT message properties in a group without dictionary;
 // the acknowledgement of a transaction edited in the segment list.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -415,6 +416,42 @@ TEST_F(EditingToolsTrialTest, EdifactMessagePropertiesInAGroupWithoutDictionaryO
   const std::string out = dir_ + "/invoic.edi";
   ASSERT_TRUE(Doc()->OnSaveDocument(out));
   EXPECT_EQ(ReadAll(out), original_);
+}
+
+// The context menu of a claim's row in an 837P: every Insert entry reads differently (the claim's
+// many date and reference usages each by its name); the second DTP entry picked with the keys
+// inserts a DTP whose editor offers that usage's qualifier.
+TEST_F(EditingToolsTrialTest, InsertMenuTellsTheUsagesOfALoopApart) {
+  ASSERT_NE(OpenSample("x12/imsweb__x12_multiple_gs.txt"), nullptr);
+  CEDITxn* txn = Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ClickObject(txn);
+  ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == txn; }));
+  const int claim = RowStarting(List(), "CLM*");
+  ASSERT_GE(claim, 0);
+  ClickRow(List(), claim);
+  std::vector<std::string> labels, dates;
+  for (const auto& item : List()->GetContextMenuItems(ValuePoint(List(), claim, 1)))
+    if (item.text.rfind("Insert ", 0) == 0) {
+      labels.push_back(item.text);
+      if (item.text.find(".2300.DTP") != std::string::npos) dates.push_back(item.text);
+    }
+  std::vector<std::string> sorted = labels;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << ::testing::PrintToString(labels);
+  ASSERT_GE(dates.size(), 2u) << ::testing::PrintToString(labels);
+  CloseLeftOpen<CSegmentEdit> rescue("editor", 30);
+  CodesShown dtp01;
+  InputScript editor(Steps({{Until([] {
+                               wxDialog* d = ShownDialog<CSegmentEdit>();
+                               return d && PlacedOnScreen(d) && HoldsTheKeys(d);
+                             }),
+                             Pause(4), Do([&] { dtp01 = CodesOf(EditorValueControl(0)()); })},
+                            KeyPress(WXK_ESCAPE),
+                            {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })}}));
+  EXPECT_TRUE(PickFromRowMenu(claim, dates[1]));
+  EXPECT_TRUE(WaitFor([&] { return editor.Done(); }, 1000));
+  // A guide's date usage names one qualifier: the list offers it, not every usage's.
+  EXPECT_LE(dtp01.entries.size(), 3u) << ::testing::PrintToString(dtp01.entries);
 }
 
 // A clean 837P in the Edit view: its PRV row deleted with Del and the file saved with Ctrl+S;
