@@ -81,6 +81,12 @@ TEST(Templates, EveryNodeKindOfEachStandard) {
   SetScriptErrorReporter(nullptr);
 }
 
+// The clock pinned at 2031-06-15 12:00 UTC while it lives.
+struct PinnedClock {
+  PinnedClock() { EDIClock::Set(1939291200); }
+  ~PinnedClock() { EDIClock::Reset(); }
+};
+
 // An EDIFACT interchange without UNG and without UNB09: the group's page says it is a
 // place-holder and leaves the header values the clock made empty (no "Group ORDERS 0001" as if
 // read), and the interchange asks for no acknowledgement.
@@ -88,10 +94,7 @@ TEST(Templates, EdifactGroupPlaceHolderAndAnUnaskedAcknowledgement) {
   DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
   std::vector<std::string> errors;
   SetScriptErrorReporter([&](const std::string& message, const ScriptErrorInfo&) { errors.push_back(message); });
-  struct PinnedClock {
-    PinnedClock() { EDIClock::Set(1939291200); }  // 2031-06-15 12:00 UTC
-    ~PinnedClock() { EDIClock::Reset(); }
-  } pinned;
+  PinnedClock pinned;
   auto file = dictionaries.ParseText(ReadText(AppFixture("order.edifact.edi")));
   CEDIEnv* env = file->GetFirstEnvelope();
   ASSERT_NE(env, nullptr);
@@ -132,10 +135,7 @@ TEST(Templates, PlaceHolderPagesShowWhatTheFileHolds) {
   DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
   std::vector<std::string> errors;
   SetScriptErrorReporter([&](const std::string& message, const ScriptErrorInfo&) { errors.push_back(message); });
-  struct PinnedClock {
-    PinnedClock() { EDIClock::Set(1939291200); }  // 2031-06-15 12:00 UTC
-    ~PinnedClock() { EDIClock::Reset(); }
-  } pinned;
+  PinnedClock pinned;
   auto file = dictionaries.ParseText(samples::ReadBytes(samples::Dir() / "hl7/hapi__adt_a03.txt"));
   CEDIEnv* env = file->GetFirstEnvelope();
   ASSERT_NE(env, nullptr);

@@ -129,32 +129,11 @@ class EditingToolsTrialTest : public TrialWindowTest {
     c.check();
   }
 
-  // The list's context menu opened on the value of a row and the item labelled `label` picked with
-  // the keys; false when the menu has no such item.
+  // The list's context menu opened on the value of a row and the item labelled `label` picked
+  // with the keys.
   bool PickFromRowMenu(int row, const std::string& label) {
-    CEDIListView* list = List();
-    ClickRow(list, row);
-    const wxPoint at = ValuePoint(list, row, 1);
-    const auto items = list->GetContextMenuItems(at);
-    int downs = 0;
-    for (const auto& item : items) {
-      ++downs;
-      if (item.text == label) {
-        std::vector<int> keys(static_cast<std::size_t>(downs), WXK_DOWN);
-        keys.push_back(WXK_RETURN);
-        PickFromNextPopup pick(keys);
-        MoveTo(list, at);
-        AwaitClickDue();
-        wxUIActionSimulator sim;
-        sim.MouseClick(wxMOUSE_BTN_RIGHT);
-        NoteClick();
-        return pick.Wait();
-      }
-    }
-    std::string labels;
-    for (const auto& item : items) labels += item.text + "|";
-    ADD_FAILURE() << "no " << label << " in " << labels;
-    return false;
+    ClickRow(List(), row);
+    return PickFromListMenu(List(), ValuePoint(List(), row, 1), [&](const std::string& text) { return text == label; });
   }
   void ClickRow(CEDIListView* list, int row) {
     frame_->Raise();
@@ -206,12 +185,7 @@ TEST_F(EditingToolsTrialTest, TypedAtOnceLandsInTheFirstFieldAndReturnConfirms) 
   // Tab, the password and Return.
   cases.push_back({"business validation login",
                    [&] {
-                     ValidationEndpoint& endpoint = AppValidationEndpoint();
-                     endpoint.server = "127.0.0.1";
-                     endpoint.port = fake.Port();
-                     endpoint.ssl = true;
-                     endpoint.caFile = fake.CaFile();
-                     endpoint.path = "ok";
+                     fake.Serve(AppValidationEndpoint());
                      if (!OpenShipNotice()) return false;
                      ClickObject(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction());
                      return true;

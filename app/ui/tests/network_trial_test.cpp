@@ -487,11 +487,7 @@ TEST_F(ValidationTrialTest, ToolsMenuByKeysValidatesOverVerifiedTls) {
   tarn::test::ValidationFake fake(scratch.Path() + "/service");
   ASSERT_TRUE(fake.Problem().empty()) << fake.Problem();
   ValidationEndpoint& endpoint = AppValidationEndpoint();
-  endpoint.server = "127.0.0.1";
-  endpoint.port = fake.Port();
-  endpoint.ssl = true;
-  endpoint.caFile = fake.CaFile();
-  endpoint.path = "ok";
+  fake.Serve(endpoint);
   CChildFrame* child = OpenOrders();
   ASSERT_NE(child, nullptr);
   ClickFirstTransaction(child);

@@ -80,6 +80,29 @@ inline bool RunWhile(InputScript& script, const std::function<void()>& input) {
   return done && !late;
 }
 
+// Right-clicks the list at a client point and picks, with the keys, the first item of its
+// context menu whose text `wanted` takes; false (a failure naming the items) when the menu has
+// none, false when the menu did not come.
+inline bool PickFromListMenu(CEDIListView* list, const wxPoint& at, const std::function<bool(const std::string&)>& wanted) {
+  const auto items = list->GetContextMenuItems(at);
+  const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return wanted(item.text); });
+  if (found == items.end()) {
+    std::string labels;
+    for (const auto& item : items) labels += item.text + "|";
+    ADD_FAILURE() << "no such item in " << labels;
+    return false;
+  }
+  std::vector<int> keys(static_cast<std::size_t>(found - items.begin()) + 1, WXK_DOWN);
+  keys.push_back(WXK_RETURN);
+  PickFromNextPopup pick(keys);
+  MoveTo(list, at);
+  AwaitClickDue();
+  wxUIActionSimulator sim;
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  NoteClick();
+  return pick.Wait();
+}
+
 // Edit > Split Envelope by its mnemonics (Alt+E, S), on what the active tree has marked.
 inline void StartSplitWithKeys() {
   PressKey('E', wxMOD_ALT);
