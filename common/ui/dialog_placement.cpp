@@ -81,7 +81,8 @@ class CDialogsOnTop : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
     const bool ours = !IsToolkitDialog(dialog);
-    if (ours && dialog->GetParent()) FitOnScreenOverParent(dialog);
+    wxWindow* parent = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
+    if (ours && parent && parent->IsShown()) FitOnScreenOverParent(dialog);
     // A control the dialog gave the keys to as it was made keeps them; the toolkit's own pick as
     // the dialog shows (its first control that takes the keys: a tab strip, a read-only text, or
     // none) does not.
