@@ -1,6 +1,7 @@
 #include "common/ui/dialog_placement.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
@@ -65,12 +66,6 @@ bool IsDefaultButtonLike(const wxWindow* window) {
          dynamic_cast<const COurStatic*>(window);
 }
 
-// The widget of a top-level window that has (or will have, once the window is active) the keys.
-GtkWidget* FocusWidget(wxTopLevelWindow* window) {
-  auto* widget = static_cast<GtkWidget*>(window->GetHandle());
-  return widget && GTK_IS_WINDOW(widget) ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
-}
-
 class CDialogsOnTop : public wxModalDialogHook {
  public:
   CDialogsOnTop() { Register(); }
@@ -83,15 +78,29 @@ class CDialogsOnTop : public wxModalDialogHook {
     const bool ours = !IsToolkitDialog(dialog);
     wxWindow* parent = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
     if (ours && parent && parent->IsShown()) FitOnScreenOverParent(dialog);
-    // A control the dialog gave the keys to as it was made keeps them; the toolkit's own pick as
-    // the dialog shows (its first control that takes the keys: a tab strip, a read-only text, or
-    // none) does not.
-    GtkWidget* chosen = ours ? FocusWidget(dialog) : nullptr;
+    // A control the dialog gave the keys to as it was made keeps them (until the dialog is
+    // shown, the toolkit names the control asked for as the one with the keys); otherwise the
+    // toolkit's own pick as the dialog shows (a tab strip, a read-only text, or none) gives way to
+    // the first field.
+    wxWindow* asked = wxWindow::FindFocus();
+    const bool chosen = asked && asked != dialog && wxGetTopLevelParent(asked) == dialog;
     // Once its loop runs the dialog is shown (a toolkit dialog has its window only then).
     dialog->CallAfter([dialog, ours, chosen] {
-      if (ours && (!chosen || FocusWidget(dialog) != chosen)) FocusFirstField(dialog);
+      if (ours && !chosen) FocusFirstField(dialog);
       PresentOnTop(dialog);
     });
+    // The toolkit may hand the keys to the default button as the manager activates the dialog:
+    // once active, a dialog whose keys are on no field of its own has them put in its first.
+    if (ours && !chosen) {
+      auto done = std::make_shared<bool>(false);
+      dialog->Bind(wxEVT_ACTIVATE, [dialog, done](wxActivateEvent& event) {
+        event.Skip();
+        if (*done || !event.GetActive()) return;
+        *done = true;
+        wxWindow* focus = wxWindow::FindFocus();
+        if (!(focus && wxGetTopLevelParent(focus) == dialog && IsDialogField(focus))) FocusFirstField(dialog);
+      });
+    }
     return wxID_NONE;
   }
   void Exit(wxDialog*) override {}

@@ -112,11 +112,11 @@ TEST_F(AckInputDone, ARowDeletedIsAnsweredAsTheBytesThatWouldBeSaved) {
   CEDITxn* txn = edited.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
   ASSERT_NE(txn, nullptr);
   int ref = -1;
-  for (int row = 0; SegmentAtRow(*txn, row); ++row)
-    if (std::string_view(SegmentAtRow(*txn, row)->GetTag()) == "REF") ref = row;
+  for (int row = 0; tarn::SegmentAtRow(*txn, row); ++row)
+    if (std::string_view(tarn::SegmentAtRow(*txn, row)->GetTag()) == "REF") ref = row;
   ASSERT_GE(ref, 0);
-  ASSERT_NE(DeleteSegmentRow(*txn, ref), nullptr);
-  UpdateTrailerCount(*txn);
+  ASSERT_NE(tarn::DeleteSegmentRow(*txn, ref), nullptr);
+  tarn::UpdateTrailerCount(*txn);
   const tarn::Acknowledgement afterDelete = Reply(*edited.GetFirstEnvelope(), tarn::AckInput::kKept);
   ASSERT_TRUE(afterDelete.problem.empty()) << afterDelete.problem;
   EXPECT_NE(afterDelete.bytes.find("AK5*A~"), std::string::npos) << afterDelete.bytes;

@@ -419,12 +419,14 @@ void CSegmentEdit::ShowElement(int element, int component, int repeat) {
 }
 
 void CSegmentEdit::FocusShownValue() {
-  for (const auto& row : m_controls)
-    for (const SlotControls& c : row)
-      if (c.value && c.value->IsShownOnScreen() && c.value->IsEnabled()) {
-        c.value->SetFocus();
-        return;
-      }
+  // The row shown: the component chosen of a composite, else the element's one row.
+  const std::vector<int> rows = m_model.RowsOfElement(m_element);
+  const int chosen = m_chooser->IsShown() ? m_chooser->GetSelection() : -1;
+  const int row = chosen >= 0 && static_cast<std::size_t>(chosen) < m_chooserRows.size()
+                      ? m_chooserRows[static_cast<std::size_t>(chosen)]
+                      : (rows.empty() ? -1 : rows[0]);
+  const SlotControls* c = row >= 0 ? Slot(row, 0) : nullptr;
+  if (c && c->value && c->value->IsEnabled()) c->value->SetFocus();
 }
 
 void CSegmentEdit::ShowComponent(int entry) {

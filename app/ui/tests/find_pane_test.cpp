@@ -137,8 +137,11 @@ TEST_F(FindPaneTest, NarrowPaneShowsTheWholeTargetLabel) {
   ASSERT_NE(hide, nullptr);
   ASSERT_NE(options, nullptr);
   EXPECT_FALSE(hide->GetRect().Intersects(results));
-  for (wxWindow* check : pane->GetChildren())
-    if (dynamic_cast<wxCheckBox*>(check)) EXPECT_FALSE(options->GetRect().Intersects(check->GetRect())) << check->GetLabel();
+  for (wxWindow* check : pane->GetChildren()) {
+    if (dynamic_cast<wxCheckBox*>(check)) {
+      EXPECT_FALSE(options->GetRect().Intersects(check->GetRect())) << check->GetLabel();
+    }
+  }
 }
 
 // A search of the transactions finds a value; selecting the hit selects the transaction in

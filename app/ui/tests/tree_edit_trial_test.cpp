@@ -227,7 +227,7 @@ TEST_F(TreeEditTrialTest, ShiftDownAfterAShiftClickGrowsTheRange) {
   std::vector<std::string> marked;
   wxArrayTreeItemIds items;
   Tree()->GetSelections(items);
-  for (const wxTreeItemId& item : items) marked.push_back(Tree()->GetItemText(item).ToStdString());
+  for (const wxTreeItemId item : items) marked.push_back(Tree()->GetItemText(item).ToStdString());
   std::vector<std::string> expected;
   for (int n = 0; n < 4; ++n) expected.push_back(Tree()->GetItemText(Tree()->FindObjectItem(Txn(0, n))).ToStdString());
   EXPECT_EQ(marked, expected);

@@ -92,7 +92,11 @@ inline bool PickFromListMenu(CEDIListView* list, const wxPoint& at, const std::f
     ADD_FAILURE() << "no such item in " << labels;
     return false;
   }
-  std::vector<int> keys(static_cast<std::size_t>(found - items.begin()) + 1, WXK_DOWN);
+  // Home first: a long menu comes up with an item under the pointer, which Down would go on from.
+  // The keys pass over separators (items without text).
+  std::vector<int> keys{WXK_HOME};
+  for (auto it = items.begin(); it != found; ++it)
+    if (!it->text.empty()) keys.push_back(WXK_DOWN);
   keys.push_back(WXK_RETURN);
   PickFromNextPopup pick(keys);
   MoveTo(list, at);
