@@ -289,11 +289,7 @@ bool COleEDIEnvelope::GetProperty(std::string_view name, ScriptArgs args, Varian
   else if (NameEquals(name, "Receiver"))
     out = Text(Upper(hl7 ? e.GetProperty(EDIKey::kReceiverId) : JoinPair(e, EDIKey::kReceiverQual, EDIKey::kReceiverId)));
   else if (NameEquals(name, "Version")) out = prop(EDIKey::kVersion);
-  else if (NameEquals(name, "Acknowledgement")) {
-    // Asked for only where the header says so: a header without the field asks for none.
-    const std::string& ack = e.GetProperty(EDIKey::kAck);
-    out = Variant::Bool(!ack.empty() && ack[0] != '0');
-  }
+  else if (NameEquals(name, "Acknowledgement")) out = Variant::Bool(e.GetProperty(EDIKey::kAck).rfind('0', 0) != 0);
   else if (NameEquals(name, "TestIndicator")) {
     const std::string& test = e.GetProperty(EDIKey::kTest);
     out = Variant::Bool(e.GetStandard() == EDIStandard::X12 ? test.rfind('P', 0) != 0 : !test.empty());

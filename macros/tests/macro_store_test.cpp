@@ -352,7 +352,9 @@ TEST_F(MacroStoreTest, DefaultDeletedAfterAnEditOrARemakeStaysDeleted) {
       auto map = store.BuildDocumentMacroMap(1, "850", "5010", "");
       ASSERT_NE(map, nullptr);
       const auto entry = map->find("X12.850::CTT02");
-      if (entry != map->end()) EXPECT_EQ(entry->second->GetMacro(), "");
+      if (entry != map->end()) {
+        EXPECT_EQ(entry->second->GetMacro(), "");
+      }
     }
     EXPECT_NE(ReadFile(CustomFolder() / "Tallvex_Custom.map").find("X12.850.*.*\tCTT02=\r\n"), std::string::npos);
   }

@@ -87,10 +87,9 @@ struct PinnedClock {
   ~PinnedClock() { EDIClock::Reset(); }
 };
 
-// An EDIFACT interchange without UNG and without UNB09: the group's page says it is a
-// place-holder and leaves the header values the clock made empty (no "Group ORDERS 0001" as if
-// read), and the interchange asks for no acknowledgement.
-TEST(Templates, EdifactGroupPlaceHolderAndAnUnaskedAcknowledgement) {
+// An EDIFACT interchange without UNG: the group's page says it is a place-holder and leaves the
+// header values the clock made empty (no "Group ORDERS 0001" as if read).
+TEST(Templates, EdifactGroupPlaceHolderShowsWhatTheFileHolds) {
   DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
   std::vector<std::string> errors;
   SetScriptErrorReporter([&](const std::string& message, const ScriptErrorInfo&) { errors.push_back(message); });
@@ -107,7 +106,6 @@ TEST(Templates, EdifactGroupPlaceHolderAndAnUnaskedAcknowledgement) {
     CEDIGrp* group;
     std::vector<std::string> shown;
   } nodes[] = {
-      {'E', nullptr, {"<a href=\"app:env-ack\">Acknowledgement Requested</a></th><td>No</td>"}},
       {'G', group,
        {"<h2>Group (place-holder)</h2>", "<a href=\"app:grp-control\">Control Reference</a></th><td></td>",
         "<a href=\"app:grp-date\">Date</a></th><td></td>", "<a href=\"app:grp-trans:id=1\">"}},

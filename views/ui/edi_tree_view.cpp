@@ -1061,14 +1061,6 @@ void CEDITreeView::OnLeftDown(wxMouseEvent& event) {
   press_item_ = onItem ? item : wxTreeItemId();
   press_copies_ = event.ControlDown() || event.ShiftDown();
   held_click_ = wxTreeItemId();
-  // Shift+click marks from the caret to the item: the range starts at the caret, and the caret
-  // then stands on the item clicked, so that Shift+arrow goes on from there.
-  if (onItem && event.ShiftDown() && !event.ControlDown()) {
-    if (!anchor_.IsOk()) anchor_ = GetFocusedItem().IsOk() ? GetFocusedItem() : GetFirstSelectedItem();
-    CallAfter([this, item, alive = std::weak_ptr<bool>(alive_)] {
-      if (auto a = alive.lock(); a && *a && IsSelected(item)) WithoutSelectionEvents([&] { RestoreCaret(item); });
-    });
-  }
   // With Ctrl or Shift on a marked item the press may begin a copying drag of the marks; the
   // control would unmark or re-mark at once, so the click is held until the button comes up
   // without a drag.

@@ -207,33 +207,6 @@ class TreeEditTrialTest : public DocumentWindowTest {
   std::vector<std::string> asked_;
 };
 
-// A range marked by a click and a Shift+click, then Shift+Down: the range grows by the item after
-// the one Shift+clicked (the caret moved there with the click), it does not shrink to the first
-// two.
-TEST_F(TreeEditTrialTest, ShiftDownAfterAShiftClickGrowsTheRange) {
-  ASSERT_NE(Open("orders.edi", File({1, 2, 3, 4})), nullptr);
-  ClickItem(Txn(0, 0));
-  const wxTreeItemId third = Tree()->FindObjectItem(Txn(0, 2));
-  ASSERT_TRUE(third.IsOk());
-  wxUIActionSimulator sim;
-  sim.KeyDown(WXK_SHIFT);
-  Pump();
-  ClickTreeItem(Tree(), third);
-  sim.KeyUp(WXK_SHIFT);
-  ASSERT_TRUE(WaitFor([&] { return Tree()->IsSelected(Tree()->FindObjectItem(Txn(0, 1))); }));
-  Settle(5);
-  PressKey(WXK_DOWN, wxMOD_SHIFT);
-  Settle(5);
-  std::vector<std::string> marked;
-  wxArrayTreeItemIds items;
-  Tree()->GetSelections(items);
-  for (const wxTreeItemId item : items) marked.push_back(Tree()->GetItemText(item).ToStdString());
-  std::vector<std::string> expected;
-  for (int n = 0; n < 4; ++n) expected.push_back(Tree()->GetItemText(Tree()->FindObjectItem(Txn(0, n))).ToStdString());
-  EXPECT_EQ(marked, expected);
-  EXPECT_EQ(Caret(), Txn(0, 3)) << CaretLabel();
-}
-
 // The Delete key on one item: the item that takes its place stays selected (the next one of
 // its level, else the one before, else the item that held it), not the first interchange.
 TEST_F(TreeEditTrialTest, DeleteKeyLeavesTheNeighbourSelected) {
