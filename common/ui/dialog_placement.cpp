@@ -66,6 +66,26 @@ bool IsDefaultButtonLike(const wxWindow* window) {
          dynamic_cast<const COurStatic*>(window);
 }
 
+// The control of a dialog whose widget holds (or, before the dialog is shown, is asked to hold)
+// the dialog's keys, as the toolkit records it for the dialog's own window; null when none. Asked
+// of the toolkit: while a popup menu is up (a dialog picked from one opens under it) the window's
+// own record of the focus names the control that had the keys before the menu.
+wxWindow* KeysHolder(wxWindow* window, GtkWidget* focus) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    auto* handle = static_cast<GtkWidget*>(child->GetHandle());
+    if (!handle || (focus != handle && !gtk_widget_is_ancestor(focus, handle))) continue;
+    wxWindow* inner = KeysHolder(child, focus);
+    return inner ? inner : child;
+  }
+  return nullptr;
+}
+wxWindow* KeysHolder(wxDialog* dialog) {
+  auto* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+  GtkWidget* focus = widget && GTK_IS_WINDOW(widget) ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
+  return focus ? KeysHolder(dialog, focus) : nullptr;
+}
+
 class CDialogsOnTop : public wxModalDialogHook {
  public:
   CDialogsOnTop() { Register(); }
@@ -83,7 +103,7 @@ class CDialogsOnTop : public wxModalDialogHook {
     // toolkit's own pick as the dialog shows (a tab strip, a read-only text, or none) gives way to
     // the first field.
     wxWindow* asked = wxWindow::FindFocus();
-    const bool chosen = asked && asked != dialog && wxGetTopLevelParent(asked) == dialog;
+    const bool chosen = KeysHolder(dialog) || (asked && asked != dialog && wxGetTopLevelParent(asked) == dialog);
     // Once its loop runs the dialog is shown (a toolkit dialog has its window only then).
     dialog->CallAfter([dialog, ours, chosen] {
       if (ours && !chosen) FocusFirstField(dialog);
@@ -97,8 +117,7 @@ class CDialogsOnTop : public wxModalDialogHook {
         event.Skip();
         if (*done || !event.GetActive()) return;
         *done = true;
-        wxWindow* focus = wxWindow::FindFocus();
-        if (!(focus && wxGetTopLevelParent(focus) == dialog && IsDialogField(focus))) FocusFirstField(dialog);
+        if (!IsDialogField(KeysHolder(dialog))) FocusFirstField(dialog);
       });
     }
     return wxID_NONE;
