@@ -2,6 +2,7 @@
 // What a bound segment or transaction reads of its definitions: the model keeps a definition as
 // its base (CEDIDefinition, engine/edi_definition.h); these read it as the dictionary's.
 
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -21,6 +22,12 @@ Item* DefinitionAs(CEDIDefinition* definition) {
 inline CEDIDictSeg* DefinitionOf(const CEDISeg& segment) { return DefinitionAs<CEDIDictSeg>(segment.GetDefinition()); }
 inline CEDIDictTxn* DefinitionOf(const CEDITxn& txn) { return DefinitionAs<CEDIDictTxn>(txn.GetDefinition()); }
 
+// Installs on a bound segment's definition the context usage of the row the segment stands on,
+// as the structure walk installs it before checking the segment: the element definitions (their code
+// lists) read afterwards are that usage's, not those of the usage installed last for another
+// segment of the tag. Answers what the definition held before, for PutBack; null when nothing
+// was installed (no definition, no row, no context records for the transaction).
+std::unique_ptr<CEDIDictSeg::Held> InstallOwnUsage(CEDISeg& segment);
 // The element definition at a position of the segment; null when unbound or out of range.
 CEDIDictElem* GetElementDef(const CEDISeg& segment, int element);
 // kind 1 data-type letter, 2 minimum length, 3 maximum length, 4 data-type suffix letter; of the

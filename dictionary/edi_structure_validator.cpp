@@ -1925,6 +1925,28 @@ void TellCleanContextWalk(CEDIValidateContext* sink, CEDITxn& txn, const CEDIDic
   }
 }
 
+}  // namespace
+
+std::unique_ptr<CEDIDictSeg::Held> InstallOwnUsage(CEDISeg& segment) {
+  CEDIDictSeg* def = DefinitionOf(segment);
+  const auto* txn = dynamic_cast<const CEDITxn*>(segment.GetParent());
+  CEDIDictTxn* txnDef = txn ? DefinitionOf(*txn) : nullptr;
+  CEDIDictionary* dict = txnDef ? txnDef->GetDictionary() : nullptr;
+  const int base = dict ? dict->FindExtendedSegment(txnDef->GetId()) : -1;
+  if (!def || base < 0 || segment.GetRowIndex() < 0) return nullptr;
+  const int ctx = base + segment.GetRowIndex();
+  if (def->GetDictionary() == dict && def->HoldsContextUsage(ctx)) return nullptr;
+  auto held = def->Hold();
+  if (const CEDIDictSegContextView* record = dict->GetSegmentContext(ctx)) {
+    InstallUsage(*def, *dict, ctx, *record);
+  } else if (!InstallSegmentRecord(dict, def, ctx)) {
+    return nullptr;
+  }
+  return held;
+}
+
+namespace {
+
 int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn, int checkRepeats,
                           bool extended) {
   // A walk over data it found clean before finds nothing again and places

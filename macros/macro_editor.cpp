@@ -12,6 +12,7 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_standard_info.h"
 #include "macros/expr_eval.h"
+#include "macros/expr_nodes.h"
 #include "macros/tallvex_texts.h"
 
 namespace {
@@ -141,6 +142,39 @@ int FindItemByPrefix(const std::vector<std::string>& items, const std::string& t
   return -1;
 }
 
+namespace {
+
+// What makes a call of the expression fail whatever the data: a function other than count, sum
+// and if, or one with another number of arguments than it takes (count and sum one, if two).
+// Empty when every call can be evaluated.
+std::string CallProblem(const CExprObject* node) {
+  if (!node) return {};
+  if (const auto* op = dynamic_cast<const CExprNode*>(node)) {
+    const std::string left = CallProblem(op->Left());
+    return left.empty() ? CallProblem(op->Right()) : left;
+  }
+  const auto* list = dynamic_cast<const CExprArgList*>(node);
+  if (!list) return {};
+  if (dynamic_cast<const CExprFnCall*>(list)) {
+    const std::string& name = list->Name();
+    const int wanted = name == "count" || name == "sum" ? 1 : name == "if" ? 2 : 0;
+    char text[160];
+    if (wanted == 0) {
+      std::snprintf(text, sizeof text, tallvex_text::kUnknownFunction, name.substr(0, 100).c_str());
+      return text;
+    }
+    if (list->GetArgumentCount() != wanted) {
+      std::snprintf(text, sizeof text, tallvex_text::kWrongArgumentCount, name.c_str());
+      return text;
+    }
+  }
+  for (int i = 0; i < list->GetArgumentCount(); ++i)
+    if (std::string inner = CallProblem(list->GetArgument(i)); !inner.empty()) return inner;
+  return {};
+}
+
+}  // namespace
+
 bool CheckMacroExpression(const MacroEditorValues& values, std::string& message) {
   if (values.standard.empty())
     message = tallvex_text::kRequireStandard;
@@ -154,8 +188,10 @@ bool CheckMacroExpression(const MacroEditorValues& values, std::string& message)
     message.clear();
   if (!message.empty()) return false;
   CExprEval eval;
-  if (eval.Parse(values.expression) != 0) {
-    const std::string error = eval.GetErrorText();
+  const bool parsed = eval.Parse(values.expression) == 0;
+  const std::string problem = parsed ? CallProblem(eval.GetRoot()) : std::string();
+  if (!parsed || !problem.empty()) {
+    const std::string error = parsed ? problem : eval.GetErrorText();
     std::vector<char> buf(values.expression.size() + error.size() + 64);
     std::snprintf(buf.data(), buf.size(), tallvex_text::kErrorParsing, values.expression.c_str(),
                   error.c_str());

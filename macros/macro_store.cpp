@@ -154,6 +154,18 @@ CTallvexMacro* CTallvexMacroStore::AddMacro(std::unique_ptr<CTallvexMacro> macro
   return m_macros->emplace(std::move(key), std::move(macro))->second.get();
 }
 
+CTallvexMacro* CTallvexMacroStore::FindMark(const std::string& standard, const std::string& document,
+                                            const std::string& element, const std::string& partner,
+                                            const std::string& version) const {
+  if (!m_macros) return nullptr;
+  auto range = m_macros->equal_range(BuildKey(standard, document, version, partner));
+  for (auto it = range.first; it != range.second; ++it) {
+    const CTallvexMacro& m = *it->second;
+    if (!m.m_default && m.m_expression.empty() && m.m_element == element) return it->second.get();
+  }
+  return nullptr;
+}
+
 CTallvexMacroStore::MacroMultiMap::iterator CTallvexMacroStore::FindEntry(const CTallvexMacro* macro) {
   for (auto it = m_macros->begin(); it != m_macros->end(); ++it)
     if (it->second.get() == macro) return it;
@@ -190,8 +202,12 @@ void CTallvexMacroStore::LoadMacroFile(const std::string& path, bool defaults) {
     auto range = m_macros->equal_range(key);
     auto same = range.first;
     while (same != range.second && !SameIdentity(*same->second, *macro)) ++same;
-    if (same == range.second) AddMacro(std::move(macro));
-    else same->second = std::move(macro);
+    if (same == range.second) {
+      AddMacro(std::move(macro));
+    } else {
+      macro->m_overDefault = same->second->m_default || same->second->m_overDefault;
+      same->second = std::move(macro);
+    }
   }
 }
 
@@ -215,6 +231,9 @@ CTallvexMacro* CTallvexMacroStore::UpdateMacro(CTallvexMacro* existing, const st
     NoteChange();
     return AddMacro(std::move(macro));
   };
+  // A macro made where a deleted default's mark stands takes the mark's place (two entries of
+  // one identity would leave the mark behind when the new one is removed).
+  if (!existing) existing = FindMark(standard, document, element, partner, version);
   if (!existing) return addNew();
   auto entry = FindEntry(existing);
   if (entry == m_macros->end()) return nullptr;
@@ -228,6 +247,7 @@ CTallvexMacro* CTallvexMacroStore::UpdateMacro(CTallvexMacro* existing, const st
   if (!identityChanged && existing->m_expression == expression) return nullptr;
 
   auto node = m_macros->extract(entry);
+  node.mapped()->m_overDefault = !identityChanged && (existing->m_default || existing->m_overDefault);
   assign(*node.mapped());
   node.key() = BuildKey(standard, document, version, partner);
   NoteChange();
@@ -239,10 +259,11 @@ void CTallvexMacroStore::RemoveMacro(CTallvexMacro* macro) {
   auto entry = FindEntry(macro);
   if (entry == m_macros->end()) return;
   NoteChange();
-  if (macro->m_default) {
+  if (macro->m_default || macro->m_overDefault) {
     // Kept as an empty user macro: saved, it deletes the default of the same identity next time.
     macro->m_expression.clear();
     macro->m_default = 0;
+    macro->m_overDefault = true;
   } else {
     m_macros->erase(entry);
   }

@@ -30,6 +30,10 @@ private:
   std::string m_version;     // empty for every version
   std::string m_standard;    // X12, EDIFACT, HL7, TRADACOMS
   int m_default = 0;         // read from the default file and unchanged since
+  // Stands in place of a default macro of the same identity (a changed default, the mark that
+  // deletes one, or a user macro read over either): removed, it leaves the mark, so the default
+  // stays deleted.
+  bool m_overDefault = false;
 };
 
 // Macro name ("X12.850::CTT01") to the macro of the store that applies; does not own the macros.
@@ -91,6 +95,9 @@ public:
 private:
   CTallvexMacro* AddMacro(std::unique_ptr<CTallvexMacro> macro);
   MacroMultiMap::iterator FindEntry(const CTallvexMacro* macro);
+  // The mark of a deleted default of that identity (an empty user macro); null when none stands.
+  CTallvexMacro* FindMark(const std::string& standard, const std::string& document, const std::string& element,
+                          const std::string& partner, const std::string& version) const;
   void NoteChange() {
     m_modified = true;
     ++m_changes;

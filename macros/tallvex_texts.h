@@ -6,6 +6,9 @@ namespace tallvex_text {
 // Parser messages.
 inline constexpr char kSyntaxError[] = "syntax error";
 inline constexpr char kStackOverflow[] = "yacc stack overflow";
+// What Check says of a call that cannot be evaluated (the function's name in place of %s).
+inline constexpr char kWrongArgumentCount[] = "wrong number of arguments for %s()";
+inline constexpr char kUnknownFunction[] = "unknown function %s()";
 
 // Macro store.
 inline constexpr char kDefaultsFileName[] = "Tallvex_Defaults.map";

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "dictionary/dct_format.h"
 #include "dictionary/edi_bound_definitions.h"
@@ -173,6 +174,16 @@ bool CSegmentEditModel::Build(CEDISeg& segment, int standard) {
   m_tag = segment.GetTag();
   CEDIDictSeg* def = DefinitionOf(segment);
   if (!def) return false;
+  // The segment's own usage gives its elements' code lists (a definition shared by every usage of
+  // the tag holds the one installed last); what it held is put back once the rows are built.
+  const std::unique_ptr<CEDIDictSeg::Held> held = InstallOwnUsage(segment);
+  struct PutBack {
+    CEDIDictSeg* def;
+    const CEDIDictSeg::Held* held;
+    ~PutBack() {
+      if (held) def->PutBack(*held);
+    }
+  } putBack{def, held.get()};
   const CEDIParseObject* parent = segment.GetParent();
   const CEDIDictionary* dict = parent ? parent->GetDictionary() : def->GetDictionary();
   m_repetition = dict && dict->IsRepetitionSupported();

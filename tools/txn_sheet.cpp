@@ -240,9 +240,13 @@ CEdifactTxnGeneralPage::CEdifactTxnGeneralPage()
 
 void CEdifactTxnGeneralPage::OnInitDialog() {
   CEDIDictionary* dict = txn ? txn->GetDictionary() : nullptr;
+  // A group whose version has no dictionary: the message's own version (UNH) may have one.
+  if (!dict && dictionaries && !version.empty()) dict = GetDictionaryWithDownload(*dictionaries, standard, version);
   const CEDIStandardInfo* info = FindStandardInfo(standard);
   const std::string versions = info ? JoinOptions(info->GetReleases()) : version;
-  const std::string ids = dict ? JoinOptions(DictionaryTransactionIds(*dict)) : std::string();
+  // Without any dictionary, "(No dictionary)" keeps the message type the transaction has.
+  const std::string ids = dict ? JoinOptions(DictionaryTransactionIds(*dict)) : std::string(text::kNoDictionary);
+  if (!dict) txnId = text::kNoDictionary;
 
   grid_.Initialize(this);
   grid_.AddCategory(kMessageId, "General message identitifier information");
@@ -277,7 +281,8 @@ bool CEdifactTxnGeneralPage::Save() {
     host.Tell(text::kSelectTransaction);
     return false;
   }
-  txnId = chosen;
+  if (chosen != text::kNoDictionary) txnId = chosen;
+  else if (txn) txnId = txn->GetProperty(EDIKey::kTxn);
   grid_.GetPropertyText(kMessageId, "Version", version);
   for (const EdifactTextRow& r : kEdifactTextRows)
     grid_.GetPropertyText(r.category, r.caption, this->*r.field);

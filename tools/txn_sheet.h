@@ -64,6 +64,9 @@ class CTxnGeneralProperty {
 class CEdifactTxnGeneralPage : public CGridContainerWnd {
  public:
   CEDITxn* txn = nullptr;
+  // Where the message's own version finds its dictionary when its group's version has none
+  // (null: only the transaction's dictionary counts).
+  CEDIDictionaryManager* dictionaries = nullptr;
   int standard = 2;
   std::string version;  // "D.96A"
   std::string control, txnId, reference, codeListDirectory, agencyCode, subFunction;

@@ -8,6 +8,7 @@
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_delimiters.h"
+#include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
@@ -81,6 +82,10 @@ void ReplaceSegmentContent(CEDISeg& segment, const CEDISeg& from) {
 }
 
 bool UpdateTrailerCount(CEDITxn& txn) {
+  // The count read from the trailer is the count the trailer now holds: the writer writes the
+  // model's, and a check of the edited transaction (its acknowledgement) reads this one.
+  if (txn.GetTrailerSegmentCount() >= 0 && txn.GetTrailerSegmentCount() != txn.GetSegmentCount())
+    txn.SetProperty(EDIKey::kTrailerCount, std::to_string(txn.GetSegmentCount()));
   CEDISeg* last = txn.GetLastSegment();
   if (txn.GetStandard() != EDIStandard::X12 || !last || std::string_view(last->GetTag()) != "SE")
     return false;
@@ -266,6 +271,14 @@ std::vector<InsertChoice> GetInsertChoices(const CEDITxn& txn, int row) {
     choice.label = "Insert " + (loop ? prefix + " [Loop] " : path);
     choices.push_back(std::move(choice));
   }
+  // Usages of one segment in one loop (a guide's dates, references, amounts) read alike: each
+  // such entry is told apart by its usage's name.
+  std::vector<std::string> labels;
+  for (const InsertChoice& c : choices) labels.push_back(c.label);
+  for (InsertChoice& c : choices) {
+    const std::string title = def->GetRowTitle(c.definitionRow);
+    if (!title.empty() && std::count(labels.begin(), labels.end(), c.label) > 1) c.label += " - " + title;
+  }
   return choices;
 }
 
@@ -275,6 +288,8 @@ int InsertDefinitionRow(CEDITxn& txn, int row, int definitionRow) {
   if (!def || !after || definitionRow < 0 || definitionRow >= def->GetRowCount()) return -1;
   CEDISeg* made = txn.CreateSegment(def->GetRowPath(definitionRow), &SegmentBinder());
   if (!made) return -1;
+  // The usage picked, not the first of its path: the editor that opens on it reads its codes.
+  made->SetRowIndex(definitionRow);
   txn.InsertSegment(made, after);
   return row + 1;
 }

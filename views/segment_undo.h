@@ -29,7 +29,7 @@ CEDISeg* InsertSegmentCopy(CEDITxn& txn, int row, const CEDISeg& copy);
 // Puts the content of `from` into the segment, which keeps its place in the list.
 void ReplaceSegmentContent(CEDISeg& segment, const CEDISeg& from);
 // X12: when the last segment is SE, SE01 becomes the transaction's segment count. True when
-// the value changed.
+// the value changed. In every standard, a trailer count read from the file becomes the count.
 bool UpdateTrailerCount(CEDITxn& txn);
 // The rows in the unbroken run around a row (itself included) whose segments have its table key.
 int CountSameKeyRun(const CEDITxn& txn, int row);

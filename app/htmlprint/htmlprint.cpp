@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -70,8 +71,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   return !o.file.empty();
 }
 
-// The text of a ".txt" file as a page: each byte a Latin-1 character, escaped, preformatted.
-std::string TextPage(const std::string& bytes) {
+// The text of a ".txt" file as a page: each byte a Latin-1 character, escaped, preformatted. A
+// UTF-8 byte-order mark that opens the file marks it, it is no text: it is not printed.
+std::string TextPage(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::string page = "<!DOCTYPE html><html><head><meta charset='utf-8'><style>"
                      "pre{font-family:monospace;font-size:10pt;white-space:pre-wrap;margin:0}"
                      "</style></head><body><pre>";

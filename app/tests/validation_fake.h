@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tests/python_server.h"
+#include "net/validation_service.h"
 #include "tarnix_test_dir.h"
 
 #ifndef TARNIX_VALIDATION_FAKE_SCRIPT
@@ -51,6 +52,15 @@ class ValidationFake {
   std::string Body(int n) const { return Read(std::to_string(n) + ".body"); }
   std::string Auth(int n) const { return Read(std::to_string(n) + ".auth"); }
   bool Received(int n) const { return std::filesystem::exists(m_folder + "/" + std::to_string(n) + ".body"); }
+  // Points an endpoint at the stand-in: over TLS, its certificate trusted through the endpoint's
+  // own file, at the path that answers with findings.
+  void Serve(ValidationEndpoint& endpoint) const {
+    endpoint.server = "127.0.0.1";
+    endpoint.port = Port();
+    endpoint.ssl = true;
+    endpoint.caFile = CaFile();
+    endpoint.path = "ok";
+  }
 
  private:
   std::string Read(const std::string& name) const {

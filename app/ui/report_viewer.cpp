@@ -16,8 +16,7 @@
 namespace tarn::ui {
 
 CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const std::string& path)
-    : wxFrame(parent, wxID_ANY, ToWx(title), wxDefaultPosition, wxSize(820, 620),
-              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+    : wxFrame(parent, wxID_ANY, ToWx(title), wxDefaultPosition, wxSize(820, 620), wxDEFAULT_FRAME_STYLE),
       path_(path) {
   auto* panel = new wxPanel(this);
   // Where the file lies, so the user can keep it.
@@ -46,6 +45,11 @@ CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const s
   print->Bind(wxEVT_BUTTON, &CReportViewer::OnPrint, this);
   print->Enable(page_ != nullptr);
   close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+  // Escape closes the report as it closes a box; the main window can be brought over it.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) Close();
+    else event.Skip();
+  });
   if (page_) page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(PathToWx(path))));
 }
 

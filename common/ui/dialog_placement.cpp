@@ -1,18 +1,27 @@
 #include "common/ui/dialog_placement.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#include <wx/anybutton.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/textentry.h>
 #include <wx/toplevel.h>
+
+#include "common/ui/small_controls.h"
 
 namespace tarn::ui {
 namespace {
@@ -51,6 +60,32 @@ bool IsToolkitDialog(const wxDialog* dialog) {
          dynamic_cast<const wxDirDialogBase*>(dialog);
 }
 
+// The program's own buttons and links, drawn by it: they act, they hold no value.
+bool IsDefaultButtonLike(const wxWindow* window) {
+  return dynamic_cast<const COurButton*>(window) || dynamic_cast<const CHyperLink*>(window) ||
+         dynamic_cast<const COurStatic*>(window);
+}
+
+// The control of a dialog whose widget holds (or, before the dialog is shown, is asked to hold)
+// the dialog's keys, as the toolkit records it for the dialog's own window; null when none. Asked
+// of the toolkit: while a popup menu is up (a dialog picked from one opens under it) the window's
+// own record of the focus names the control that had the keys before the menu.
+wxWindow* KeysHolder(wxWindow* window, GtkWidget* focus) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    auto* handle = static_cast<GtkWidget*>(child->GetHandle());
+    if (!handle || (focus != handle && !gtk_widget_is_ancestor(focus, handle))) continue;
+    wxWindow* inner = KeysHolder(child, focus);
+    return inner ? inner : child;
+  }
+  return nullptr;
+}
+wxWindow* KeysHolder(wxDialog* dialog) {
+  auto* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+  GtkWidget* focus = widget && GTK_IS_WINDOW(widget) ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
+  return focus ? KeysHolder(dialog, focus) : nullptr;
+}
+
 class CDialogsOnTop : public wxModalDialogHook {
  public:
   CDialogsOnTop() { Register(); }
@@ -60,19 +95,62 @@ class CDialogsOnTop : public wxModalDialogHook {
 
  protected:
   int Enter(wxDialog* dialog) override {
-    if (!IsToolkitDialog(dialog)) {
-      wxWindow* parent = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
-      if (parent && parent->IsShown() && !parent->GetScreenRect().Contains(dialog->GetScreenRect()))
-        dialog->CentreOnParent();
-    }
+    const bool ours = !IsToolkitDialog(dialog);
+    wxWindow* parent = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
+    if (ours && parent && parent->IsShown()) FitOnScreenOverParent(dialog);
+    // A control the dialog gave the keys to as it was made keeps them (until the dialog is
+    // shown, the toolkit names the control asked for as the one with the keys); otherwise the
+    // toolkit's own pick as the dialog shows (a tab strip, a read-only text, or none) gives way to
+    // the first field.
+    wxWindow* asked = wxWindow::FindFocus();
+    const bool chosen = KeysHolder(dialog) || (asked && asked != dialog && wxGetTopLevelParent(asked) == dialog);
     // Once its loop runs the dialog is shown (a toolkit dialog has its window only then).
-    dialog->CallAfter([dialog] { PresentOnTop(dialog); });
+    dialog->CallAfter([dialog, ours, chosen] {
+      if (ours && !chosen) FocusFirstField(dialog);
+      PresentOnTop(dialog);
+    });
+    // The toolkit may hand the keys to the default button as the manager activates the dialog:
+    // once active, a dialog whose keys are on no field of its own has them put in its first.
+    if (ours && !chosen) {
+      auto done = std::make_shared<bool>(false);
+      dialog->Bind(wxEVT_ACTIVATE, [dialog, done](wxActivateEvent& event) {
+        event.Skip();
+        if (*done || !event.GetActive()) return;
+        *done = true;
+        if (!IsDialogField(KeysHolder(dialog))) FocusFirstField(dialog);
+      });
+    }
     return wxID_NONE;
   }
   void Exit(wxDialog*) override {}
 };
 
 }  // namespace
+
+bool IsDialogField(const wxWindow* window) {
+  if (!window || !window->IsShownOnScreen() || !window->IsEnabled() || !window->AcceptsFocusFromKeyboard()) return false;
+  if (const auto* entry = dynamic_cast<const wxTextEntry*>(window)) return entry->IsEditable() || dynamic_cast<const wxItemContainer*>(window);
+  // Buttons act, tabs only choose a page, labels and bare panels hold fields: none is a field.
+  return !dynamic_cast<const wxAnyButton*>(window) && !dynamic_cast<const wxBookCtrlBase*>(window) &&
+         !dynamic_cast<const wxStaticText*>(window) && !dynamic_cast<const wxPanel*>(window) &&
+         !IsDefaultButtonLike(window);
+}
+
+wxWindow* FirstDialogField(wxWindow* parent) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShownOnScreen()) continue;
+    if (IsDialogField(child)) return child;
+    if (wxWindow* inner = FirstDialogField(child)) return inner;
+  }
+  return nullptr;
+}
+
+void FocusFirstField(wxDialog* dialog) {
+  wxWindow* target = FirstDialogField(dialog);
+  if (!target) target = dialog->GetDefaultItem();
+  if (!target) target = dialog->FindWindow(dialog->GetAffirmativeId());
+  if (target && target->IsShownOnScreen() && target->IsEnabled()) target->SetFocus();
+}
 
 std::unique_ptr<wxModalDialogHook> PlaceDialogsOnTop() { return std::make_unique<CDialogsOnTop>(); }
 

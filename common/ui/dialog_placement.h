@@ -7,15 +7,28 @@
 
 #include <wx/gdicmn.h>
 
+class wxDialog;
 class wxModalDialogHook;
 class wxTopLevelWindow;
+class wxWindow;
 
 namespace tarn::ui {
 
-// While the returned hook lives, every modal dialog opens centred on its parent (unless it lies
-// on that parent already; the toolkit's message boxes and choosers place themselves) and, once
-// it is on the screen, comes to the top with the keyboard.
+// While the returned hook lives, every modal dialog of the program opens centred on its parent
+// (the toolkit's message boxes and choosers place themselves) and, once it is on the screen,
+// comes to the top with the keyboard: in the control the dialog gave the keys to as it was
+// made, or else in its first field (FocusFirstField).
 std::unique_ptr<wxModalDialogHook> PlaceDialogsOnTop();
+
+// Whether a window of a dialog is a field the user types or picks a value in: shown, enabled,
+// taking the keys, and no button, tab strip, label or bare panel (a read-only text is no field).
+bool IsDialogField(const wxWindow* window);
+// The first field of a window's children in their tab order, looking into panels and pages
+// (null when none).
+wxWindow* FirstDialogField(wxWindow* parent);
+// Puts the keys of a shown dialog in its first field, or on its default button where it has no
+// field.
+void FocusFirstField(wxDialog* dialog);
 
 // Brings a shown top-level window to the top with the keyboard, as a click on it would; one not
 // mapped yet gets there as it is mapped. Without a window manager nothing stacks windows, and

@@ -5,6 +5,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
+#include <wx/time.h>
 
 #include "common/app_globals.h"
 
@@ -233,6 +234,32 @@ void COurStatic::OnPaint(wxPaintEvent&) {
 COurDropDown::COurDropDown(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, bool readOnly)
     : wxComboBox(parent, id, wxString(), pos, size, 0, nullptr, wxCB_DROPDOWN | (readOnly ? wxCB_READONLY : 0)) {
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+  if (readOnly)
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+      const wxChar key = event.GetUnicodeKey();
+      if (key < 32 || key == 127 || event.ControlDown() || event.AltDown() || !TypeAhead(key)) event.Skip();
+    });
+}
+
+bool COurDropDown::TypeAhead(wxChar key) {
+  constexpr long long kPrefixPauseMs = 1000;
+  const long long now = wxGetLocalTimeMillis().GetValue();
+  if (now - typedAt_ > kPrefixPauseMs) typed_.clear();
+  typedAt_ = now;
+  typed_ += wxString(key).Upper();
+  for (unsigned i = 0; i < GetCount(); ++i) {
+    if (!GetString(i).Upper().StartsWith(typed_)) continue;
+    if (GetSelection() != static_cast<int>(i)) {
+      SetSelection(static_cast<int>(i));
+      wxCommandEvent picked(wxEVT_COMBOBOX, GetId());
+      picked.SetEventObject(this);
+      picked.SetInt(static_cast<int>(i));
+      picked.SetString(GetString(i));
+      ProcessWindowEvent(picked);
+    }
+    return true;
+  }
+  return true;  // a prefix no entry starts with changes nothing
 }
 
 wxString COurDropDown::GetSelectedText() const {

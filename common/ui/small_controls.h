@@ -110,6 +110,14 @@ class COurDropDown : public wxComboBox {
   wxString GetSelectedText() const;
   // Selects the item equal to `text`, adding it first when there is none.
   void SelectOrAddString(const wxString& text);
+  // A drop-down list picks by typing: the keys typed within a second of each other make a
+  // prefix, and the first entry that starts with it (in any case) is selected, as a pick would.
+  // Whether the key was taken (a list takes every character).
+  bool TypeAhead(wxChar key);
+
+ private:
+  wxString typed_;
+  long long typedAt_ = 0;  // when the last key of the prefix came (milliseconds)
 };
 
 // A link whose text is its address: blue, underlined, 10-point; a click on the text opens

@@ -8,6 +8,9 @@
 
 #include "app/acknowledgement.h"
 #include "dictionary/tests/ack_readback.h"
+#include "engine/edi_txn.h"
+#include "views/segment_rows.h"
+#include "views/segment_undo.h"
 
 namespace {
 
@@ -92,6 +95,44 @@ TEST_F(AckInputDone, AReplyThatLetsItsInputGoIsTheSameReply) {
   EXPECT_FALSE(keptDoc.GetFirstEnvelope()->GetFirstGroup()->IsNewControl("0002"));
   EXPECT_EQ(doneDoc.GetFile()->GetEnvelopeCount(), 0);
   EXPECT_EQ(doneDoc.GetFirstEnvelope(), nullptr);
+}
+
+// An order with an optional REF deleted as the segment list deletes a row (the trailer count
+// follows) is answered as the same order saved and read again is: accepted, not refused for the
+// count its trailer had before the delete.
+TEST_F(AckInputDone, ARowDeletedIsAnsweredAsTheBytesThatWouldBeSaved) {
+  const char order[] =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1200*U*00401*000000001*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~\n"
+      "ST*850*0001~\nBEG*00*SA*PO1**20261213~\nREF*DP*12~\nPO1*1*1*EA*1.00**UP*123~\nCTT*1~\nSE*6*0001~\n"
+      "GE*1*1~\nIEA*1*000000001~\n";
+  source_ = WriteSource("order.edi", order);
+  tarn::CVeltraDoc edited(manager_.get());
+  Open(edited);
+  CEDITxn* txn = edited.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ASSERT_NE(txn, nullptr);
+  int ref = -1;
+  for (int row = 0; tarn::SegmentAtRow(*txn, row); ++row)
+    if (std::string_view(tarn::SegmentAtRow(*txn, row)->GetTag()) == "REF") ref = row;
+  ASSERT_GE(ref, 0);
+  ASSERT_NE(tarn::DeleteSegmentRow(*txn, ref), nullptr);
+  tarn::UpdateTrailerCount(*txn);
+  const tarn::Acknowledgement afterDelete = Reply(*edited.GetFirstEnvelope(), tarn::AckInput::kKept);
+  ASSERT_TRUE(afterDelete.problem.empty()) << afterDelete.problem;
+  EXPECT_NE(afterDelete.bytes.find("AK5*A~"), std::string::npos) << afterDelete.bytes;
+  EXPECT_NE(afterDelete.bytes.find("AK9*A*1*1*1~"), std::string::npos) << afterDelete.bytes;
+
+  // The bytes a save writes, answered as the batch job answers them.
+  std::string savedBytes = order;
+  savedBytes.erase(savedBytes.find("REF*DP*12~\n"), std::string("REF*DP*12~\n").size());
+  savedBytes.replace(savedBytes.find("SE*6*"), 5, "SE*5*");
+  source_ = WriteSource("saved.edi", savedBytes);
+  tarn::CVeltraDoc saved(manager_.get());
+  Open(saved);
+  const tarn::Acknowledgement batch = Reply(*saved.GetFirstEnvelope(), tarn::AckInput::kDone);
+  ASSERT_TRUE(batch.problem.empty()) << batch.problem;
+  EXPECT_NE(batch.bytes.find("AK5*A~"), std::string::npos) << batch.bytes;
+  EXPECT_NE(batch.bytes.find("AK9*A*1*1*1~"), std::string::npos) << batch.bytes;
 }
 
 }  // namespace

@@ -184,6 +184,33 @@ TEST(MacroEditor, CheckNamesTheMissingPartOrTheParseError) {
   }
 }
 
+// A call that fails whatever the data is refused by Check with the call named; the calls that
+// evaluate pass, nested ones too.
+TEST(MacroEditor, CheckRefusesACallWithTheWrongArgumentsOrAnUnknownFunction) {
+  const struct Case {
+    const char* expression;
+    const char* error;  // empty: no errors
+  } cases[] = {
+      {"if(PO104 > 0, PO104, 1)", "wrong number of arguments for if()"},
+      {"if(PO104 > 0)", "wrong number of arguments for if()"},
+      {"count(PO1, N1)", "wrong number of arguments for count()"},
+      {"sum()", "wrong number of arguments for sum()"},
+      {"2 * sum(if(PO104 > 0, PO104, 1))", "wrong number of arguments for if()"},
+      {"max(PO102, 1)", "unknown function max()"},
+      {"if(PO104 > 0, PO104)", ""},
+      {"count(if(N101 = 'ST', N1)) + sum(PO102)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    MacroEditorValues v = ValidX12Macro();
+    v.expression = c.expression;
+    std::string message;
+    EXPECT_EQ(CheckMacroExpression(v, message), std::string(c.error).empty());
+    EXPECT_EQ(message, std::string(c.error).empty() ? std::string("No errors found.")
+                                                    : "Error parsing: " + v.expression + "\n\n" + c.error);
+  }
+}
+
 TEST(MacroEditor, DocumentItemsAndPrefixSearch) {
   EXPECT_EQ(MacroDocumentOfItem("850 - Purchase Order"), "850");
   EXPECT_EQ(MacroDocumentOfItem("850"), "");  // a definition that did not load

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -294,6 +296,67 @@ TEST_F(MacroStoreTest, DeletedDefaultStaysDeletedAcrossRestartsAndSaves) {
               nullptr);
     ASSERT_EQ(store.SaveCustomMacros(), 1);
     EXPECT_NE(ReadFile(saved).find("X12.850.*.*\tCTT02=\r\n"), std::string::npos) << ReadFile(saved);
+  }
+}
+
+// A default deleted on either way the manager allows stays deleted after restarts: (a) its
+// expression changed, then deleted; (b) deleted, made again, restarted, deleted again.
+TEST_F(MacroStoreTest, DefaultDeletedAfterAnEditOrARemakeStaysDeleted) {
+  const auto ctt02Expression = [&](CTallvexMacroStore& store) -> std::string {
+    CTallvexMacro* m = Find(store, "X12.850.*.*", "CTT02");
+    return m ? m->GetMacro() : "(none)";
+  };
+  const auto restart = [&](CTallvexMacroStore& store) {
+    SetFolders(store);
+    store.Load();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CTallvexMacroStore&)> run;  // from the fixtures loaded to the last save
+  } cases[] = {
+      {"changed, then deleted",
+       [&](CTallvexMacroStore& store) {
+         CTallvexMacro* ctt02 = Find(store, "X12.850.*.*", "CTT02");
+         ASSERT_NE(ctt02, nullptr);
+         ctt02 = store.UpdateMacro(ctt02, "X12", "850", "CTT02", "count(PO1) * 2", "", "");
+         ASSERT_NE(ctt02, nullptr);
+         store.RemoveMacro(ctt02);
+         ASSERT_EQ(store.SaveCustomMacros(), 1);
+       }},
+      {"deleted, made again, restarted, deleted",
+       [&](CTallvexMacroStore& store) {
+         store.RemoveMacro(Find(store, "X12.850.*.*", "CTT02"));
+         ASSERT_NE(store.UpdateMacro(nullptr, "X12", "850", "CTT02", "count(PO1) * 3", "", ""), nullptr);
+         ASSERT_EQ(store.SaveCustomMacros(), 1);
+         CTallvexMacroStore again;
+         restart(again);
+         EXPECT_EQ(ctt02Expression(again), "count(PO1) * 3");
+         again.RemoveMacro(Find(again, "X12.850.*.*", "CTT02"));
+         ASSERT_EQ(again.SaveCustomMacros(), 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(CustomFolder());
+    fs::remove(m_root / "dict" / "Tallvex_Defaults.map");
+    {
+      CTallvexMacroStore store;
+      LoadFixtures(store, false);
+      ASSERT_NE(ctt02Expression(store), "");
+      c.run(store);
+    }
+    for (int start = 1; start <= 2; ++start) {
+      CTallvexMacroStore store;
+      restart(store);
+      EXPECT_EQ(ctt02Expression(store), "") << "start " << start;
+      auto map = store.BuildDocumentMacroMap(1, "850", "5010", "");
+      ASSERT_NE(map, nullptr);
+      const auto entry = map->find("X12.850::CTT02");
+      if (entry != map->end()) {
+        EXPECT_EQ(entry->second->GetMacro(), "");
+      }
+    }
+    EXPECT_NE(ReadFile(CustomFolder() / "Tallvex_Custom.map").find("X12.850.*.*\tCTT02=\r\n"), std::string::npos);
   }
 }
 

@@ -107,6 +107,10 @@ bool CSelectServer::TransferDataToWindow() {
   }
   Fill(m_values);
   m_filling = false;
+  // Asked again for a known login (its password not kept), the keys go to the password: what
+  // the user types first is that. Otherwise they go to the server, the first field.
+  const bool askingPassword = !m_values.server.empty() && !m_values.user.empty() && m_values.password.empty();
+  CallAfter([this, askingPassword] { (askingPassword ? static_cast<wxWindow*>(m_password) : m_server)->SetFocus(); });
   return true;
 }
 

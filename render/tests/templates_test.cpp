@@ -81,6 +81,51 @@ TEST(Templates, EveryNodeKindOfEachStandard) {
   SetScriptErrorReporter(nullptr);
 }
 
+// The clock pinned at 2031-06-15 12:00 UTC while it lives.
+struct PinnedClock {
+  PinnedClock() { EDIClock::Set(1939291200); }
+  ~PinnedClock() { EDIClock::Reset(); }
+};
+
+// An EDIFACT interchange without UNG: the group's page says it is a place-holder and leaves the
+// header values the clock made empty (no "Group ORDERS 0001" as if read).
+TEST(Templates, EdifactGroupPlaceHolderShowsWhatTheFileHolds) {
+  DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  std::vector<std::string> errors;
+  SetScriptErrorReporter([&](const std::string& message, const ScriptErrorInfo&) { errors.push_back(message); });
+  PinnedClock pinned;
+  auto file = dictionaries.ParseText(ReadText(AppFixture("order.edifact.edi")));
+  CEDIEnv* env = file->GetFirstEnvelope();
+  ASSERT_NE(env, nullptr);
+  CEDIGrp* group = env->GetFirstGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->GetProperty(EDIKey::kVisible), "false");
+  const std::vector<std::string> invented = {"Group ORDERS", "310615", "1200"};
+  const struct {
+    char kind;
+    CEDIGrp* group;
+    std::vector<std::string> shown;
+  } nodes[] = {
+      {'G', group,
+       {"<h2>Group (place-holder)</h2>", "<a href=\"app:grp-control\">Control Reference</a></th><td></td>",
+        "<a href=\"app:grp-date\">Date</a></th><td></td>", "<a href=\"app:grp-trans:id=1\">"}},
+  };
+  for (const auto& node : nodes) {
+    SCOPED_TRACE(node.kind);
+    errors.clear();
+    CScriptRenderer renderer(dictionaries.Manager());
+    MemoryStream page;
+    PartnerDisplayFields partner;
+    RenderHtml(page, renderer, node.kind, env, node.group, nullptr, partner, false, true, false);
+    FinishHtmlPage(page, renderer);
+    const std::string html = page.Text();
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    for (const std::string& t : node.shown) EXPECT_NE(html.find(t), std::string::npos) << t << " in\n" << html;
+    for (const std::string& t : invented) EXPECT_EQ(html.find(t), std::string::npos) << t << " in\n" << html;
+  }
+  SetScriptErrorReporter(nullptr);
+}
+
 // Bare HL7 messages have neither a file nor a batch header: the pages of their place-holder items
 // show what the file holds (the messages' version) and leave the header values empty, never the
 // values a new interchange and batch take from the clock; every footer carries the year.
@@ -88,10 +133,7 @@ TEST(Templates, PlaceHolderPagesShowWhatTheFileHolds) {
   DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
   std::vector<std::string> errors;
   SetScriptErrorReporter([&](const std::string& message, const ScriptErrorInfo&) { errors.push_back(message); });
-  struct PinnedClock {
-    PinnedClock() { EDIClock::Set(1939291200); }  // 2031-06-15 12:00 UTC
-    ~PinnedClock() { EDIClock::Reset(); }
-  } pinned;
+  PinnedClock pinned;
   auto file = dictionaries.ParseText(samples::ReadBytes(samples::Dir() / "hl7/hapi__adt_a03.txt"));
   CEDIEnv* env = file->GetFirstEnvelope();
   ASSERT_NE(env, nullptr);

@@ -11,6 +11,7 @@
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
+#include "engine/tests/samples_util.h"
 #include "tools/group_sheet.h"
 #include "tools/tests/sheet_fixture.h"
 #include "tools/txn_sheet.h"
@@ -219,6 +220,48 @@ TEST_F(TxnSheetTest, HL7MessageTypeGetsACategoryNamedByItsIdentifierAndPosition)
 // "Encoding Characters" becomes the Delimiters category (no text row of its own), MSH-1 is the
 // "Field Separator" row, and MSH-9 a category named by its identifier and position whose rows
 // are named by the components' names.
+// A message whose group names a version without a dictionary (UNG 7:77) offers the message
+// types of its own version's dictionary (UNH D:00A) with its own selected, and OK keeps it;
+// with no dictionary for either, "(No dictionary)" is offered and OK keeps the message type.
+TEST_F(TxnSheetTest, EdifactMessageInAGroupWithoutDictionaryOffersItsOwnVersion) {
+  manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  const std::string sample = samples::Sample("edifact/edifabric__Edifact_INVOIC_D00A_Group.txt");
+  ASSERT_FALSE(sample.empty());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* shown;
+  } cases[] = {
+      {"the message's version", sample, "INVOIC"},
+      {"no dictionary at all", [&] {
+         std::string b = sample;
+         b.replace(b.find("INVOIC:D:00A"), 12, "INVOIC:D:77Z");
+         return b;
+       }(),
+       "(No dictionary)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.bytes);
+    ASSERT_EQ(Txn().GetDictionary(), nullptr) << "the group's version has a dictionary";
+    CEdifactTxnGeneralPage page;
+    page.txn = &Txn();
+    page.dictionaries = manager_.get();
+    page.version = std::string(c.shown) == "INVOIC" ? "D.00A" : "D.77Z";
+    page.txnId = "INVOIC";
+    std::vector<std::string> told;
+    page.host.tell = [&](const std::string& text) { told.push_back(text); };
+    page.OnInitDialog();
+    const CHalvernPropertyValue* row = page.Grid().FindRow("Message Identitifier", "Transaction");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(Text(page, "Message Identitifier", "Transaction"), c.shown);
+    EXPECT_NE(std::find(row->options.begin(), row->options.end(), c.shown), row->options.end());
+    ASSERT_TRUE(page.Save());
+    EXPECT_EQ(told, std::vector<std::string>{});
+    EXPECT_EQ(page.txnId, "INVOIC");
+  }
+}
+
 TEST_F(TxnSheetTest, HL7ShippedDictionaryNamesMshFields) {
   manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
   Open(test::kHL7Admit, "in.hl7");

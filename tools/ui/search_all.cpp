@@ -196,10 +196,13 @@ void CSearchAll::DoLayout() {
     int y = 5;
     m_label->SetSize(5, y, labelWidth, std::max(14, label.y));
     y += std::max(18, label.y + 4);
-    m_combo->SetSize(5, y, std::min(200, column), comboHeight);
+    // The search box keeps its 200 pixels (a typed value shows whole), the pane allowing.
+    const int comboWidth = std::min(200, std::max(column, cx - 10));
+    m_combo->SetSize(5, y, comboWidth, comboHeight);
     y += comboHeight + 4;
-    m_options->SetSize(5, y, column, 14);
-    y += 18;
+    const wxSize options = m_options->GetBestSize();
+    m_options->SetSize(5, y, std::max(column, options.x), options.y);
+    y += options.y + 4;
     m_wholeWord->SetSize(5, y, column + 60, check);
     y += check + 2;
     m_matchCase->SetSize(5, y, column + 60, check);
@@ -207,9 +210,11 @@ void CSearchAll::DoLayout() {
     m_find->SetSize(5, y, 90, buttonHeight);
     y += buttonHeight + 4;
     m_progress->SetSize(5, y, column, 12);
-    const int resultsLeft = std::max(column + 50, labelWidth + 10);
-    m_results->SetSize(resultsLeft, 5, std::max(0, cx - resultsLeft - 5), std::max(0, size.y - 10));
-    m_hide->SetSize(cx - 16 - 7, 7 + 68, 16, 15);
+    // The results beside the column, and the hide button beside the results, over neither.
+    const int resultsLeft = std::max({column + 65, labelWidth + 10, comboWidth + 15});
+    const int hideRoom = 16 + 7 + 4;
+    m_results->SetSize(resultsLeft, 5, std::max(0, cx - resultsLeft - hideRoom), std::max(0, size.y - 10));
+    m_hide->SetSize(cx - 16 - 7, 7, 16, 15);
     SetColumnWidths();
     return;
   } else {

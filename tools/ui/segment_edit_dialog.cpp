@@ -116,7 +116,8 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
   m_quickButton = new COurButton(this, kIdQuickEntry, tooltext::kQuickEntryButton);
   buttons->Add(m_quickButton, 0, wxRIGHT, 20);
   buttons->AddStretchSpacer();
-  buttons->Add(new COurButton(this, wxID_OK, "OK"), 0, wxRIGHT, 8);
+  auto* ok = new COurButton(this, wxID_OK, "OK");
+  buttons->Add(ok, 0, wxRIGHT, 8);
   buttons->Add(new COurButton(this, wxID_CANCEL, "Cancel"));
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizer(top);
@@ -130,8 +131,16 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
   Bind(wxEVT_BUTTON, &CSegmentEdit::OnCancel, this, wxID_CANCEL);
   // Escape and the close box cancel as the Cancel button does (the toolkit's own Escape looks
   // for a stock button, which this dialog does not have).
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE && IsModal()) Cancel();
+  // Return confirms from any value control, as from a dialog's default button (a button of the
+  // dialog that has the keys acts itself).
+  SetDefaultItem(ok);
+  Bind(wxEVT_CHAR_HOOK, [this, ok](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool plain = !event.HasAnyModifiers();
+    if (key == WXK_ESCAPE && IsModal()) Cancel();
+    else if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && plain && IsModal() &&
+             !dynamic_cast<COurButton*>(FindFocus()))
+      ok->Click();
     else event.Skip();
   });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -166,6 +175,8 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
       m_tabs->SetSelection(static_cast<size_t>(tab));
       m_loading = false;
     }
+    // The keys go to the value shown first, not to the tabs: what the user types lands there.
+    if (event.IsShown()) CallAfter([this] { FocusShownValue(); });
   });
   if (openQuickEntry) CallAfter([this] { RunQuickEntry(); });
   m_initialised = true;
@@ -405,6 +416,17 @@ void CSegmentEdit::ShowElement(int element, int component, int repeat) {
   m_page->Scroll(0, 0);
   m_page->Refresh();
   Layout();
+}
+
+void CSegmentEdit::FocusShownValue() {
+  // The row shown: the component chosen of a composite, else the element's one row.
+  const std::vector<int> rows = m_model.RowsOfElement(m_element);
+  const int chosen = m_chooser->IsShown() ? m_chooser->GetSelection() : -1;
+  const int row = chosen >= 0 && static_cast<std::size_t>(chosen) < m_chooserRows.size()
+                      ? m_chooserRows[static_cast<std::size_t>(chosen)]
+                      : (rows.empty() ? -1 : rows[0]);
+  const SlotControls* c = row >= 0 ? Slot(row, 0) : nullptr;
+  if (c && c->value && c->value->IsEnabled()) c->value->SetFocus();
 }
 
 void CSegmentEdit::ShowComponent(int entry) {

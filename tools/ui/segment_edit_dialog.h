@@ -62,6 +62,8 @@ class CSegmentEdit : public wxDialog {
   // Shows an element (as a click on its tab) and a component of it.
   void ShowElement(int element, int component = -1, int repeat = -1);
   void ShowComponent(int entry);
+  // Gives the keys to the first value control shown (nothing when none is).
+  void FocusShownValue();
   // The value control of a row's slot (a wxTextCtrl or a wxComboBox), and the repeat controls.
   wxWindow* GetValueControl(int row, int slot);
   wxChoice* GetRepeatChoice(int row, int slot);

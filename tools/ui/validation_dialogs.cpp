@@ -73,6 +73,12 @@ CValidationRequest::CValidationRequest(wxWindow* parent, const std::string& user
   CentreOnParent();
 }
 
+bool CValidationRequest::TransferDataToWindow() {
+  // The keys start in the user name, once the dialog is up (after the box before it has gone).
+  CallAfter([this] { m_user->SetFocus(); });
+  return wxDialog::TransferDataToWindow();
+}
+
 bool CValidationRequest::TransferDataFromWindow() {
   // The values are stored before the user name is checked, as the OK button always did.
   const std::string user = FromWx(m_user->GetValue());

@@ -37,6 +37,7 @@ class CValidationRequest : public wxDialog {
 
   // OK: stores the user name and the scrambled password, then requires a user name ("Username
   // must be provided." and the dialog stays open when it is empty).
+  bool TransferDataToWindow() override;
   bool TransferDataFromWindow() override;
   wxTextCtrl* GetUserEdit() const { return m_user; }
   wxTextCtrl* GetPasswordEdit() const { return m_password; }

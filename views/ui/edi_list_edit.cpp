@@ -262,8 +262,10 @@ void CEDIListView::OnProperties() {
     result = RunSegmentDialog(editor);
     if (result != wxID_OK) editor.GetModel().Restore();
   }
-  if (result != wxID_OK) {
-    // Nothing changed: the step is dropped (the redo list stays emptied).
+  std::string scratchBefore, scratchAfter;
+  if (result != wxID_OK || before->GetBuffer(scratchBefore) == segment->GetBuffer(scratchAfter)) {
+    // Nothing changed (OK writes every code back as it was): the step is dropped (the redo list
+    // stays emptied) and the document stays as it was.
     m_undo.RemoveHead(false);
     return;
   }

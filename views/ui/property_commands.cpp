@@ -48,6 +48,7 @@ int TransactionProperties(wxWindow* parent, CEDIDictionaryManager* dictionaries,
     case EDIStandard::EDIFACT: {
       CEdifactTxnGeneralPage page;
       FillEdifactTxnPage(page, txn);
+      page.dictionaries = dictionaries;
       return RunPage<CTxnGridSheet>(parent, page, [&] { WriteEdifactTxnPage(page, txn); });
     }
     case EDIStandard::HL7: {

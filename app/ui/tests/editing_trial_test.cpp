@@ -401,31 +401,12 @@ TEST_F(EditingTrialTest, EdifactSegmentInsertedFromTheContextMenu) {
   const int dtm = RowStarting(list, "DTM+");
   ClickRow(list, dtm);
   const wxPoint at = ValuePoint(list, dtm, 2);
-  int downs = 0;
-  {
-    const auto items = list->GetContextMenuItems(at);
-    const auto ftx = std::find_if(items.begin(), items.end(), [](const CEDIListView::MenuItem& item) {
-      return item.text.rfind("Insert ", 0) == 0 && item.text.size() >= 3 && item.text.substr(item.text.size() - 3) == "FTX";
-    });
-    std::string labels;
-    for (const auto& item : items) labels += std::string(item.text) + "|";
-    ASSERT_NE(ftx, items.end()) << labels;
-    downs = static_cast<int>(ftx - items.begin()) + 1;
-  }
-  std::vector<int> keys(static_cast<std::size_t>(downs), WXK_DOWN);
-  keys.push_back(WXK_RETURN);
   CloseLeftOpen<CSegmentEdit> rescue("editor", 30);
   InputScript editor(Steps({ClickTab("FTX04"), ClickOn(EditorValue(3, 0, 0)), Typing("NEW?LINE'X"), ClickOn(EditorButton(wxID_OK)),
                             {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })}}));
-  {
-    PickFromNextPopup pick(keys);
-    MoveTo(list, at);
-    AwaitClickDue();
-    wxUIActionSimulator sim;
-    sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    NoteClick();
-    EXPECT_TRUE(pick.Wait());
-  }
+  EXPECT_TRUE(PickFromListMenu(list, at, [](const std::string& text) {
+    return text.rfind("Insert ", 0) == 0 && text.size() >= 3 && text.substr(text.size() - 3) == "FTX";
+  }));
   EXPECT_TRUE(WaitFor([&] { return editor.Done(); }, 1000));
   Shot("trial-edifact-inserted");
   const std::string inserted =

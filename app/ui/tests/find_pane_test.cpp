@@ -125,6 +125,23 @@ TEST_F(FindPaneTest, NarrowPaneShowsTheWholeTargetLabel) {
   EXPECT_GE(label->GetSize().x, best.x);
   EXPECT_GE(label->GetSize().y, best.y);
   EXPECT_GT(pane->GetResultList()->GetPosition().x, label->GetRect().GetRight());
+  // The search box is 200 pixels wide (a value such as "SAMPLE HIGHWAY" shows whole); the
+  // results, the hide button, "Options" and the check boxes lie over none of each other.
+  wxWindow* combo = pane->FindWindow(kSearchCombo);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->GetSize().x, 200);
+  const wxRect results = pane->GetResultList()->GetRect();
+  EXPECT_GT(results.x, combo->GetRect().GetRight());
+  wxWindow* hide = pane->FindWindow(kSearchHide);
+  wxWindow* options = pane->FindWindow(kSearchOptions);
+  ASSERT_NE(hide, nullptr);
+  ASSERT_NE(options, nullptr);
+  EXPECT_FALSE(hide->GetRect().Intersects(results));
+  for (wxWindow* check : pane->GetChildren()) {
+    if (dynamic_cast<wxCheckBox*>(check)) {
+      EXPECT_FALSE(options->GetRect().Intersects(check->GetRect())) << check->GetLabel();
+    }
+  }
 }
 
 // A search of the transactions finds a value; selecting the hit selects the transaction in

@@ -46,6 +46,15 @@ TEST_F(HtmlPrintTest, PrintsAPageAndATextFileIntoPdf) {
   const std::string printed = PdfText(textPdf);
   EXPECT_NE(printed.find("ISA*00*<b>~"), std::string::npos) << printed;
   EXPECT_NE(printed.find("GS*PO*CAF\xc3\x89~"), std::string::npos) << printed;
+
+  // A file that opens with a UTF-8 byte-order mark (the Text view of such a file) prints its
+  // text from the first segment, without "ï»¿" before it.
+  const std::string marked = WriteFile("marked.txt", "\xEF\xBB\xBFISA*00*~\n");
+  const std::string markedPdf = dir_ + "/marked.pdf";
+  ASSERT_EQ(RunProgramAndWait({program_, "-hidewindow", "-pdf", markedPdf, marked}, &error), 0) << error;
+  const std::string markedText = PdfText(markedPdf);
+  EXPECT_NE(markedText.find("ISA*00*~"), std::string::npos) << markedText;
+  EXPECT_EQ(markedText.find("\xc3\xaf\xc2\xbb\xc2\xbf"), std::string::npos) << markedText;
 }
 
 TEST_F(HtmlPrintTest, FailuresEndWithTwo) {

@@ -683,7 +683,12 @@ TEST_F(MenuKeysTest, ErrorsPanePrintOpensTheReportWindow) {
   EXPECT_NE(page.find("The trailer reports 6 segments but there are really 4."), std::string::npos);
   Shot("errors-report-window");
   EXPECT_EQ(starts.count, 0);
-  viewer->Close(true);
+  // Escape closes it, once it has the keys.
+  viewer->Raise();
+  EXPECT_TRUE(WaitFor([&] { return PlacedOnScreen(viewer) && HoldsTheKeys(viewer); }, 500));
+  PressKey(WXK_ESCAPE);
+  EXPECT_TRUE(WaitFor([&] { return FindViewer() == nullptr; }, 300));
+  if (CReportViewer* left = FindViewer()) left->Close(true);
   Pump();
 }
 

@@ -37,6 +37,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/partner_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/trial_fixture.h"
 #include "app/ui/window_commands.h"
 #include "common/registry.h"
 #include "common/scrambler.h"
@@ -164,14 +165,7 @@ class NetworkTrialTest : public DocumentWindowTest {
     SaveSendToSettings(s);
   }
 
-  // Opens a menu of the menu bar with Alt and its letter, then presses `keys` in it; the
-  // window is raised first so that it has the keyboard.
-  void MenuKeys(char menu, std::initializer_list<int> keys) {
-    frame_->Raise();
-    Settle(5);
-    PressKey(menu, wxMOD_ALT);
-    for (const int key : keys) PressKey(key);
-  }
+  void MenuKeys(char menu, std::initializer_list<int> keys) { test::MenuKeys(frame_, menu, keys); }
 
   // Steps that wait for the results of a send, note what they show, open the details, take a
   // picture and close them with a click on Close.
@@ -205,27 +199,6 @@ class NetworkTrialTest : public DocumentWindowTest {
                   Typing(password),
                   {Do([shot] { ShotNow(shot); })},
                   KeyPress(WXK_RETURN)});
-  }
-
-  // Runs the script while `input` gives the keys that open its first dialog; whether every
-  // step ran (the loaded machine gets half a minute).
-  // Dialogs still open after 40 seconds are ended with Cancel, so that input that did not
-  // arrive fails the test instead of hanging it.
-  static bool RunWhile(InputScript& script, const std::function<void()>& input) {
-    bool late = false;
-    wxTimer deadline;
-    deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      if (!late) ShotNow("net-stuck");
-      late = true;
-      for (wxWindow* w : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    });
-    deadline.Start(40000);
-    input();
-    const bool done = WaitFor([&] { return script.Done(); }, 3000);
-    deadline.Stop();
-    EXPECT_FALSE(late) << "dialogs were still open after 40 s";
-    return done && !late;
   }
 
   std::vector<std::pair<std::string, std::optional<std::string>>> oldEnv_;
@@ -514,11 +487,7 @@ TEST_F(ValidationTrialTest, ToolsMenuByKeysValidatesOverVerifiedTls) {
   tarn::test::ValidationFake fake(scratch.Path() + "/service");
   ASSERT_TRUE(fake.Problem().empty()) << fake.Problem();
   ValidationEndpoint& endpoint = AppValidationEndpoint();
-  endpoint.server = "127.0.0.1";
-  endpoint.port = fake.Port();
-  endpoint.ssl = true;
-  endpoint.caFile = fake.CaFile();
-  endpoint.path = "ok";
+  fake.Serve(endpoint);
   CChildFrame* child = OpenOrders();
   ASSERT_NE(child, nullptr);
   ClickFirstTransaction(child);

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -47,6 +49,63 @@ class CloseLeftOpen : public wxTimer {
  private:
   std::string name_;
 };
+
+// Opens a menu of the frame's menu bar with Alt and its letter, then presses `keys` in it; the
+// window is raised first so that it has the keyboard.
+inline void MenuKeys(wxFrame* frame, char menu, std::initializer_list<int> keys) {
+  frame->Raise();
+  Settle(5);
+  PressKey(menu, wxMOD_ALT);
+  for (const int key : keys) PressKey(key);
+}
+
+// Runs the script while `input` gives the keys that open its first dialog; whether every
+// step ran (the loaded machine gets half a minute).
+// Dialogs still open after 40 seconds are ended with Cancel, so that input that did not
+// arrive fails the test instead of hanging it.
+inline bool RunWhile(InputScript& script, const std::function<void()>& input) {
+  bool late = false;
+  wxTimer deadline;
+  deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!late) ShotNow("net-stuck");
+    late = true;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+  });
+  deadline.Start(40000);
+  input();
+  const bool done = WaitFor([&] { return script.Done(); }, 3000);
+  deadline.Stop();
+  EXPECT_FALSE(late) << "dialogs were still open after 40 s";
+  return done && !late;
+}
+
+// Right-clicks the list at a client point and picks, with the keys, the first item of its
+// context menu whose text `wanted` takes; false (a failure naming the items) when the menu has
+// none, false when the menu did not come.
+inline bool PickFromListMenu(CEDIListView* list, const wxPoint& at, const std::function<bool(const std::string&)>& wanted) {
+  const auto items = list->GetContextMenuItems(at);
+  const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return wanted(item.text); });
+  if (found == items.end()) {
+    std::string labels;
+    for (const auto& item : items) labels += item.text + "|";
+    ADD_FAILURE() << "no such item in " << labels;
+    return false;
+  }
+  // Home first: a long menu comes up with an item under the pointer, which Down would go on from.
+  // The keys pass over separators (items without text).
+  std::vector<int> keys{WXK_HOME};
+  for (auto it = items.begin(); it != found; ++it)
+    if (!it->text.empty()) keys.push_back(WXK_DOWN);
+  keys.push_back(WXK_RETURN);
+  PickFromNextPopup pick(keys);
+  MoveTo(list, at);
+  AwaitClickDue();
+  wxUIActionSimulator sim;
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  NoteClick();
+  return pick.Wait();
+}
 
 // Edit > Split Envelope by its mnemonics (Alt+E, S), on what the active tree has marked.
 inline void StartSplitWithKeys() {

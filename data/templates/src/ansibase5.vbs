@@ -35,16 +35,21 @@ Sub On_Print_TA1(control, ackDate, ackTime, code, note)
 End Sub
 
 Sub On_Print_Group(grp)
-  document.writeln "<h2>Functional Group " & Esc(grp.Group) & " " & Esc(grp.Control) & "</h2>"
+  If IsPlaceHolder(grp) Then
+    document.writeln "<h2>Functional Group (place-holder)</h2>"
+    document.writeln "<p>The transactions stand outside a functional group header (GS).</p>"
+  Else
+    document.writeln "<h2>Functional Group " & Esc(grp.Group) & " " & Esc(grp.Control) & "</h2>"
+  End If
   document.writeln "<table>"
-  HeaderRow "Functional Identifier", "grp-group", grp.Group
-  HeaderRow "Sender", "", grp.Sender
-  HeaderRow "Receiver", "", grp.Receiver
-  HeaderRow "Control Number", "grp-control", grp.Control
-  HeaderRow "Date", "grp-date", grp.Date
-  HeaderRow "Time", "grp-time", grp.Time
+  HeaderRow "Functional Identifier", "grp-group", HeldValue(grp, grp.Group)
+  HeaderRow "Sender", "", HeldValue(grp, grp.Sender)
+  HeaderRow "Receiver", "", HeldValue(grp, grp.Receiver)
+  HeaderRow "Control Number", "grp-control", HeldValue(grp, grp.Control)
+  HeaderRow "Date", "grp-date", HeldValue(grp, grp.Date)
+  HeaderRow "Time", "grp-time", HeldValue(grp, grp.Time)
   HeaderRow "Version", "grp-version", grp.Version
-  HeaderRow "Responsible Agency", "grp-agency", grp.Agency
+  HeaderRow "Responsible Agency", "grp-agency", HeldValue(grp, grp.Agency)
   document.writeln "</table>"
   TransactionList grp
 End Sub

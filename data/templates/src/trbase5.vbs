@@ -21,10 +21,15 @@ Sub On_Print_Envelope(env)
 End Sub
 
 Sub On_Print_Group(grp)
-  document.writeln "<h2>File " & Esc(grp.Group) & " " & Esc(grp.Control) & "</h2>"
+  If IsPlaceHolder(grp) Then
+    document.writeln "<h2>File (place-holder)</h2>"
+    document.writeln "<p>The messages stand outside a batch header (BAT).</p>"
+  Else
+    document.writeln "<h2>File " & Esc(grp.Group) & " " & Esc(grp.Control) & "</h2>"
+  End If
   document.writeln "<table>"
-  HeaderRow "File Type", "grp-group", grp.Group
-  HeaderRow "Control", "grp-control", grp.Control
+  HeaderRow "File Type", "grp-group", HeldValue(grp, grp.Group)
+  HeaderRow "Control", "grp-control", HeldValue(grp, grp.Control)
   HeaderRow "Version", "grp-version", grp.Version
   document.writeln "</table>"
   TransactionList grp

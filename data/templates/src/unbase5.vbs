@@ -23,16 +23,21 @@ Sub On_Print_Envelope(env)
 End Sub
 
 Sub On_Print_Group(grp)
-  document.writeln "<h2>Group " & Esc(grp.Group) & " " & Esc(grp.Control) & "</h2>"
+  If IsPlaceHolder(grp) Then
+    document.writeln "<h2>Group (place-holder)</h2>"
+    document.writeln "<p>The messages stand outside a functional group header (UNG).</p>"
+  Else
+    document.writeln "<h2>Group " & Esc(grp.Group) & " " & Esc(grp.Control) & "</h2>"
+  End If
   document.writeln "<table>"
-  HeaderRow "Message Group Identification", "grp-group", grp.Group
-  HeaderRow "Sender", "", grp.Sender
-  HeaderRow "Recipient", "", grp.Receiver
-  HeaderRow "Control Reference", "grp-control", grp.Control
-  HeaderRow "Date", "grp-date", grp.Date
-  HeaderRow "Time", "grp-time", grp.Time
+  HeaderRow "Message Group Identification", "grp-group", HeldValue(grp, grp.Group)
+  HeaderRow "Sender", "", HeldValue(grp, grp.Sender)
+  HeaderRow "Recipient", "", HeldValue(grp, grp.Receiver)
+  HeaderRow "Control Reference", "grp-control", HeldValue(grp, grp.Control)
+  HeaderRow "Date", "grp-date", HeldValue(grp, grp.Date)
+  HeaderRow "Time", "grp-time", HeldValue(grp, grp.Time)
   HeaderRow "Version", "grp-version", grp.Version
-  HeaderRow "Controlling Agency", "grp-agency", grp.Agency
+  HeaderRow "Controlling Agency", "grp-agency", HeldValue(grp, grp.Agency)
   document.writeln "</table>"
   TransactionList grp
 End Sub
