@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "common/app_globals.h"
@@ -31,6 +32,13 @@ void SyncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
 
 FileReplaceCalls& GetFileReplaceCalls() {
   static FileReplaceCalls calls{&::write, &::fsync, &::rename};

@@ -79,7 +79,7 @@ std::string ManyTransactions(int count) {
   std::string x = "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*"
                   "000000001*0*P*>~\nGS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~\n";
   for (int n = 1; n <= count; ++n) {
-    char control[8];
+    char control[12];
     std::snprintf(control, sizeof control, "%04d", n);
     x += std::string("ST*850*") + control + "~\nBEG*00*SA*PO" + std::to_string(n) + "**20261213~\n";
     for (int line = 1; line <= 3; ++line)

@@ -46,7 +46,7 @@ std::string Geis() {
   std::string header = "GESGEIS1.000ZZSENDER         ZZRECEIVER       2612131030000000042";
   header += std::string(14, ' ') + "X\n";
   const long lines = std::count(body.begin(), body.end(), '\n') + 2;
-  char trailer[32];
+  char trailer[40];
   std::snprintf(trailer, sizeof trailer, "GEE%06ld%9s\n", lines, "000000042");
   return header + body + trailer;
 }

@@ -95,7 +95,7 @@ std::string GeisBody() { return Sample("x12/pyx12__835_mult_loops.txt"); }
 std::string Geis() {
   const std::string body = GeisBody();
   const long lines = std::count(body.begin(), body.end(), '\n') + 2;
-  char trailer[32];
+  char trailer[40];
   std::snprintf(trailer, sizeof trailer, "GEE%06ld%9s\n", lines, "000000042");
   return GeisHeader() + body + trailer;
 }
