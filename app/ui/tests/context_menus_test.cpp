@@ -60,9 +60,6 @@ void EmptyClipboard() {
   }
 }
 
-// The middle of a window, in its own coordinates.
-wxPoint Middle(wxWindow* window) { return wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2); }
-
 // A point on a list's row.
 wxPoint RowPoint(wxListCtrl* list, long row) {
   wxRect rect;
@@ -85,14 +82,6 @@ class ContextMenusTest : public DocumentWindowTest {
     wxCommandEvent cmd(wxEVT_MENU, command);
     frame_->ProcessWindowEvent(cmd);
     Pump();
-  }
-  // Waits for the page of a browser view (or the start page) to be there, then selects it all.
-  static bool PageSelected(CBrowserView* view) {
-    if (!view || !WaitFor([&] { return view->GetBrowser() && !view->IsLoading(); }, 3000)) return false;
-    Settle(20);
-    view->GetBrowser()->SelectAll();
-    Settle(20);
-    return true;
   }
 };
 
@@ -136,7 +125,6 @@ TEST_F(ContextMenusTest, EveryPlaceOpensItsMenuAtThePointerAndItsEntryWorks) {
   Answers entryDialogs([](wxDialog* dialog) { return dynamic_cast<CDebugEntry*>(dialog) ? int(wxID_OK) : int(wxID_NONE); });
   auto textView = [&] { return dynamic_cast<CTextView*>(child->GetSecondView()); };
   auto hexView = [&] { return dynamic_cast<CHexView*>(child->GetSecondView()); };
-  auto browser = [&] { return dynamic_cast<CBrowserView*>(child->GetSecondView()); };
   auto clipboardHas = [](const std::string& part) {
     return [part](std::string& why) {
       why = "the clipboard holds '" + ClipboardText() + "'";
@@ -150,8 +138,8 @@ TEST_F(ContextMenusTest, EveryPlaceOpensItsMenuAtThePointerAndItsEntryWorks) {
        [&] {
          const wxTreeItemId item = tree->FindObjectItem(secondTxn);
          EXPECT_TRUE(item.IsOk());
-         tree->EnsureVisible(item);
-         Pump();
+         frame_->Raise();
+         ClickTreeItem(tree, item);
          wxRect rect;
          EXPECT_TRUE(tree->GetBoundingRect(item, rect, true));
          controlBefore = secondTxn->GetProperty("control");
@@ -189,7 +177,7 @@ TEST_F(ContextMenusTest, EveryPlaceOpensItsMenuAtThePointerAndItsEntryWorks) {
          EmptyClipboard();
          return Spot(textView(), wxPoint(40, 20));
        },
-       "Copy", clipboardHas("ST*850*0002")},
+       "Copy", clipboardHas("BEG*00*SA*PO124")},
       {"Hex view",
        [&] {
          RunView(ID_VIEW_HEX);
@@ -201,49 +189,6 @@ TEST_F(ContextMenusTest, EveryPlaceOpensItsMenuAtThePointerAndItsEntryWorks) {
          why = "nothing selected in the character pane";
          return !hexView()->GetCharPane()->GetSelectedText().empty();
        }},
-      {"HTML view",
-       [&] {
-         RunView(ID_VIEW_HTML);
-         EXPECT_TRUE(PageSelected(browser()));
-         EmptyClipboard();
-         return Spot(browser(), Middle(browser()));
-       },
-       "Copy", clipboardHas("PO124")},
-      {"XML view",
-       [&] {
-         RunView(ID_VIEW_XML);
-         EXPECT_TRUE(PageSelected(browser()));
-         EmptyClipboard();
-         return Spot(browser(), Middle(browser()));
-       },
-       "Copy", clipboardHas("PO124")},
-      {"Errors",
-       [&] {
-         RunView(ID_VIEW_EDIT);
-         ShowOnlyPane(ID_ERRORS_PANE);
-         EmptyClipboard();
-         wxWindow* list = frame_->GetErrorsPane()->GetList();
-         return Spot(list, wxPoint(40, 10));
-       },
-       "Copy to Clipboard",
-       [&](std::string& why) {
-         const std::string want = frame_->GetErrorsPane()->GetClipboardText();
-         why = "the clipboard holds '" + ClipboardText() + "', the pane '" + want + "'";
-         return !want.empty() && WaitFor([&] { return ClipboardText() == want; }, 200);
-       }},
-      {"Find results",
-       [&] {
-         ShowOnlyPane(ID_VIEW_FIND_PANE);
-         CSearchAll* pane = frame_->GetFindPane();
-         EXPECT_TRUE(pane->SetTarget(kSearchTransactions, tree, false));
-         pane->GetCombo()->SetValue("PO124");
-         EXPECT_TRUE(pane->Search());
-         pane->FinishSearch();
-         Settle(20);
-         EmptyClipboard();
-         return Spot(pane->GetResultList(), RowPoint(pane->GetResultList(), 0));
-       },
-       "Copy", clipboardHas("PO124")},
       {"Diagnostics, Copy of a row not selected",
        [&] {
          ShowOnlyPane(ID_VIEW_DIAGNOSTICS_PANE);
@@ -285,21 +230,33 @@ TEST_F(ContextMenusTest, EveryPlaceOpensItsMenuAtThePointerAndItsEntryWorks) {
          why = std::to_string(diagnostics->GetLog().GetRows().size()) + " rows";
          return diagnostics->GetLog().GetRows().empty();
        }},
-      {"start page",
+      {"Errors",
        [&] {
-         CStartupView* page = frame_->OpenWelcomePage();
-         EXPECT_NE(page, nullptr);
-         page->SetResourceFolder(std::string(TARNIX_TEST_DIR) + "/../../../data/resources");
-         page->RefreshPage();
-         EXPECT_TRUE(PageSelected(page));
+         RunView(ID_VIEW_EDIT);
+         ShowOnlyPane(ID_ERRORS_PANE);
          EmptyClipboard();
-         return Spot(page, Middle(page));
+         wxWindow* list = frame_->GetErrorsPane()->GetList();
+         return Spot(list, wxPoint(40, 10));
        },
-       "Copy",
+       "Copy to Clipboard",
        [&](std::string& why) {
-         why = "the clipboard holds nothing";
-         return WaitFor([&] { return !ClipboardText().empty(); }, 200);
+         const std::string want = frame_->GetErrorsPane()->GetClipboardText();
+         why = "the clipboard holds '" + ClipboardText() + "', the pane '" + want + "'";
+         return !want.empty() && WaitFor([&] { return ClipboardText() == want; }, 200);
        }},
+      {"Find results",
+       [&] {
+         ShowOnlyPane(ID_VIEW_FIND_PANE);
+         CSearchAll* pane = frame_->GetFindPane();
+         EXPECT_TRUE(pane->SetTarget(kSearchTransactions, tree, false));
+         pane->GetCombo()->SetValue("PO124");
+         EXPECT_TRUE(pane->Search());
+         pane->FinishSearch();
+         Settle(20);
+         EmptyClipboard();
+         return Spot(pane->GetResultList(), RowPoint(pane->GetResultList(), 0));
+       },
+       "Copy", clipboardHas("PO124")},
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.name);

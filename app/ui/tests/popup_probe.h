@@ -1,9 +1,8 @@
 #pragma once
-// A context menu as the user meets it, whoever made it (the program's own menus or the web
-// engine's): a GTK menu on a popup window of this process. RightClickMenu right-clicks a point
-// of a window through the display server, waits from a timer (which the menu's own loop runs
-// too) until a menu is on the screen and has stayed where it is, notes where it stands and what
-// it offers, and then clicks the entry asked for, or closes the menu with Escape.
+// A context menu of the program as the user meets it: RightClickMenu right-clicks a point of a
+// window through the display server, and once the menu is up notes where it stands on the screen
+// and what it offers, then picks the entry asked for with the keys, or closes it with Escape.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,88 +87,6 @@ struct MenuTrial {
   }
 };
 
-class MenuProbe : public wxTimer {
- public:
-  MenuProbe(MenuTrial& trial, std::string pick) : trial_(trial), pick_(std::move(pick)) {}
-  ~MenuProbe() override { Stop(); }
-  bool Done() const { return done_; }
-
-  void Notify() override {
-    ++ticks_;
-    GtkWidget* menu = ShownPopupMenu();
-    wxUIActionSimulator sim;
-    switch (step_) {
-      case Step::Await: {
-        if (!menu) {
-          // A loaded display may drop the menu before it is shown (the pointer grab failed):
-          // the user clicks again.
-          if (ticks_ % kClickAgainTicks == 0 && clicksAgain_ < 2) {
-            ++clicksAgain_;
-            sim.MouseClick(wxMOUSE_BTN_RIGHT);
-          }
-          if (ticks_ > kGiveUpTicks) Finish();
-          return;
-        }
-        const wxRect rect = ScreenRectOf(gtk_widget_get_toplevel(menu));
-        stable_ = rect == last_ ? stable_ + 1 : 0;
-        last_ = rect;
-        if (stable_ < kStableTicks) return;
-        trial_.opened = true;
-        trial_.at = rect;
-        trial_.entries = EntriesOf(menu);
-        for (const MenuEntry& e : trial_.entries) {
-          if (pick_.empty() || e.label != pick_ || !e.enabled) continue;
-          sim.MouseMove(e.screen.GetPosition() + wxPoint(e.screen.width / 2, e.screen.height / 2));
-          trial_.picked = true;
-          step_ = Step::Click;
-          since_ = ticks_;
-          return;
-        }
-        sim.Char(WXK_ESCAPE);
-        step_ = Step::Close;
-        since_ = ticks_;
-        return;
-      }
-      case Step::Click:
-        if (ticks_ - since_ < 3) return;
-        sim.MouseClick();
-        step_ = Step::Close;
-        since_ = ticks_;
-        return;
-      case Step::Close:
-        if (!menu) {
-          trial_.closed = true;
-          Finish();
-        } else if (ticks_ - since_ == kGiveUpTicks / 2) {
-          sim.Char(WXK_ESCAPE);
-        } else if (ticks_ - since_ > kGiveUpTicks) {
-          Finish();
-        }
-        return;
-    }
-  }
-
- private:
-  enum class Step { Await, Click, Close };
-  static constexpr int kStableTicks = 3;
-  static constexpr int kClickAgainTicks = 60;
-  static constexpr int kGiveUpTicks = 400;
-  void Finish() {
-    done_ = true;
-    Stop();
-  }
-
-  MenuTrial& trial_;
-  std::string pick_;
-  Step step_ = Step::Await;
-  wxRect last_;
-  int stable_ = 0;
-  int ticks_ = 0;
-  int since_ = 0;
-  int clicksAgain_ = 0;
-  bool done_ = false;
-};
-
 // Right-clicks the client point `at` of `window` through the display server and clicks the
 // menu's entry `pick` (the label without its mnemonic mark or trailing blanks; empty: none, the
 // menu is closed with Escape).
@@ -178,15 +95,22 @@ inline MenuTrial RightClickMenu(wxWindow* window, const wxPoint& at, const std::
   MoveTo(window, at);
   AwaitClickDue();
   trial.pointer = wxGetMousePosition();
-  MenuProbe probe(trial, pick);
-  probe.Start(50);
-  wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
-  NoteClick();
-  for (int i = 0; i < 4000 && !probe.Done(); ++i) {
-    Pump(1);
-    wxMilliSleep(10);
+  {
+    PickFromNextPopup menu(MenuLabel{pick});
+    wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+    NoteClick();
+    trial.closed = menu.Wait();
+    trial.opened = menu.Opened();
+    trial.at = menu.ShownAt();
+    for (std::string label : menu.Shown()) {
+      const bool off = label.size() > 6 && label.compare(label.size() - 6, 6, " (off)") == 0;
+      if (off) label.resize(label.size() - 6);
+      while (!label.empty() && (label.back() == ' ' || label.back() == '\t')) label.pop_back();
+      trial.entries.push_back({label, !off, wxRect()});
+      if (!off && label == pick) trial.picked = true;
+    }
   }
-  Pump();
+  Settle(10);
   return trial;
 }
 
