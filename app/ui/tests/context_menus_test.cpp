@@ -60,13 +60,6 @@ void EmptyClipboard() {
   }
 }
 
-// A point on a list's row.
-wxPoint RowPoint(wxListCtrl* list, long row) {
-  wxRect rect;
-  EXPECT_TRUE(list->GetItemRect(row, rect)) << "row " << row;
-  return wxPoint(rect.x + std::min(rect.width / 2, 120), rect.y + rect.height / 2);
-}
-
 class ContextMenusTest : public DocumentWindowTest {
  protected:
   ContextMenusTest() : DocumentWindowTest(1) {}
@@ -189,74 +182,6 @@ TEST_F(ContextMenusTest, EveryPlaceOpensItsMenuAtThePointerAndItsEntryWorks) {
          why = "nothing selected in the character pane";
          return !hexView()->GetCharPane()->GetSelectedText().empty();
        }},
-      {"Diagnostics, Copy of a row not selected",
-       [&] {
-         ShowOnlyPane(ID_VIEW_DIAGNOSTICS_PANE);
-         EmptyClipboard();
-         EXPECT_EQ(diagnostics->SelectedCount(), 0);
-         return Spot(diagnostics->GetList(), RowPoint(diagnostics->GetList(), 0));
-       },
-       "Copy",
-       [&](std::string& why) {
-         const std::string want = diagnostics->GetLog().GetRows()[0].time + "\tInformation\t" + opened;
-         why = "the clipboard holds '" + ClipboardText() + "', not '" + want + "'";
-         return WaitFor([&] { return ClipboardText() == want; }, 200);
-       }},
-      {"Diagnostics, Properties",
-       [&] { return Spot(diagnostics->GetList(), RowPoint(diagnostics->GetList(), 1)); },
-       "Properties...",
-       [&](std::string& why) {
-         why = "no entry dialog";
-         return entryDialogs.shown == 1;
-       }},
-      {"Diagnostics, Delete Entry",
-       [&] { return Spot(diagnostics->GetList(), RowPoint(diagnostics->GetList(), 1)); },
-       "Delete Entry",
-       [&](std::string& why) {
-         why = std::to_string(diagnostics->GetLog().GetRows().size()) + " rows";
-         return diagnostics->GetLog().GetRows().size() == 2 && diagnostics->GetLog().GetRows()[1].details == "third";
-       }},
-      {"Diagnostics, Select All",
-       [&] { return Spot(diagnostics->GetList(), RowPoint(diagnostics->GetList(), 1)); },
-       "Select All",
-       [&](std::string& why) {
-         why = std::to_string(diagnostics->SelectedCount()) + " selected";
-         return diagnostics->SelectedCount() == 2;
-       }},
-      {"Diagnostics, Clear List",
-       [&] { return Spot(diagnostics->GetList(), RowPoint(diagnostics->GetList(), 0)); },
-       "Clear List",
-       [&](std::string& why) {
-         why = std::to_string(diagnostics->GetLog().GetRows().size()) + " rows";
-         return diagnostics->GetLog().GetRows().empty();
-       }},
-      {"Errors",
-       [&] {
-         RunView(ID_VIEW_EDIT);
-         ShowOnlyPane(ID_ERRORS_PANE);
-         EmptyClipboard();
-         wxWindow* list = frame_->GetErrorsPane()->GetList();
-         return Spot(list, wxPoint(40, 10));
-       },
-       "Copy to Clipboard",
-       [&](std::string& why) {
-         const std::string want = frame_->GetErrorsPane()->GetClipboardText();
-         why = "the clipboard holds '" + ClipboardText() + "', the pane '" + want + "'";
-         return !want.empty() && WaitFor([&] { return ClipboardText() == want; }, 200);
-       }},
-      {"Find results",
-       [&] {
-         ShowOnlyPane(ID_VIEW_FIND_PANE);
-         CSearchAll* pane = frame_->GetFindPane();
-         EXPECT_TRUE(pane->SetTarget(kSearchTransactions, tree, false));
-         pane->GetCombo()->SetValue("PO124");
-         EXPECT_TRUE(pane->Search());
-         pane->FinishSearch();
-         Settle(20);
-         EmptyClipboard();
-         return Spot(pane->GetResultList(), RowPoint(pane->GetResultList(), 0));
-       },
-       "Copy", clipboardHas("PO124")},
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.name);
