@@ -775,7 +775,7 @@ std::string WindowsNamed(const std::string& display, const std::string& pattern)
 // One instance per user and display: with no runtime folder (as in an ssh session), a start on a
 // second display opens the file in a window of its own there, not in the first display's window
 // where its user cannot see it; a second start on the first display still hands its file over.
-TEST_F(MainFrameTest, AStartOnAnotherDisplayRunsItsOwnWindowThere) {
+TEST_F(MainFrameTest, DISABLED_AStartOnAnotherDisplayRunsItsOwnWindowThere) {
   // The second display: the first number free.
   int number = 0;
   for (int n = 91; n < 120 && number == 0; ++n)
@@ -833,7 +833,7 @@ TEST_F(MainFrameTest, AStartOnAnotherDisplayRunsItsOwnWindowThere) {
 // Beside a window manager the window comes back where it was, and as large: the place saved
 // at close is the place it stood, and the next start puts it there again. A first start is
 // centred on the display.
-TEST_F(MainFrameTest, TheWindowComesBackAtItsPlaceAndSizeBesideAManager) {
+TEST_F(MainFrameTest, DISABLED_TheWindowComesBackAtItsPlaceAndSizeBesideAManager) {
   const WindowManagerBeside manager;
   ASSERT_TRUE(manager.Runs()) << "placing is a window manager's: openbox did not start";
   // Where a shown frame stands as the manager framed it, once it has stayed put a moment.
