@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/settings.h"
+#include "common/file_util.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -24,14 +25,6 @@ const CEDIGrp* GroupOf(const CEDITxn& txn) {
 const CEDIEnv* EnvelopeOf(const CEDIGrp* grp) {
   const CEDIParseObject* p = grp ? grp->GetParent() : nullptr;
   return p && p->GetKind() == CEDINodeKind::Interchange ? static_cast<const CEDIEnv*>(p) : nullptr;
-}
-
-// The path the service is given: the file's full path, whatever the user typed to open it.
-std::string FullPath(const std::string& path) {
-  if (path.empty()) return path;
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(path, ec);
-  return ec ? path : full.lexically_normal().string();
 }
 
 const CEDIFile* FileOf(const CEDIEnv* env) {
@@ -152,7 +145,7 @@ ValidationRequestFields MakeValidationRequestFields(const CEDIDictionaryManager*
   f.level = level;
   f.content = WrapTransactionText(txn);
   f.reference = NodeLabel(tables, txn);
-  f.file = FullPath(path);
+  f.file = AbsolutePath(path);
   f.doc = txn.GetProperty(EDIKey::kTxn);
   if (env) {
     f.standard = env->GetStandard();

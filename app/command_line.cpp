@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/app_info.h"
+#include "common/file_util.h"
 #include "common/version.h"
 
 namespace tarn {
@@ -142,8 +143,11 @@ bool IsKnownSwitch(const std::string& word) {
 }
 
 void CTarnixCommandLineInfo::ParseFileName(const std::string& word, bool is_last) {
-  m_fileNames.push_back(word);
-  if (m_strFileName.empty()) m_strFileName = word;
+  // Made absolute here, where the name enters: the window keeps it in its recent list and
+  // hands it to a running instance, both of which outlive the folder it was started from.
+  const std::string path = word == "-" ? word : AbsolutePath(word);  // "-": standard input
+  m_fileNames.push_back(path);
+  if (m_strFileName.empty()) m_strFileName = path;
   if (is_last && !m_strFileName.empty()) m_nShellCommand = FileOpen;
 }
 

@@ -38,7 +38,7 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_VIEW_SEGMENT_NAME, R::EditView, C::RowStyle, 0},
     {ID_VIEW_SEGMENT_POSITION, R::EditView, C::RowStyle, 1},
     {ID_VIEW_REFRESH, R::FileNotFreeForm},
-    {ID_VIEW_ERRORS, R::FileNotFreeForm},
+    {ID_VIEW_ERRORS, R::File},  // lists the model's findings: free-form edit leaves it
     {ID_SWITCH_PANE_ORDER, R::Document},
     {ID_EDIT_FIND, R::Document},
     {ID_FIND_IN_TRANSACTIONS, R::TreeItemsNotFreeForm},

@@ -140,6 +140,17 @@ void CDiagnosticLog::DeleteRows(std::vector<std::size_t> positions) {
     if (*it < m_rows.size()) m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(*it));
 }
 
+std::string CDiagnosticLog::CopyText(const std::vector<std::size_t>& positions) const {
+  std::string text;
+  for (const std::size_t at : positions) {
+    if (at >= m_rows.size()) continue;
+    const DiagnosticRow& row = m_rows[at];
+    if (!text.empty()) text += '\n';
+    text += row.time + '\t' + row.severity + '\t' + row.details;
+  }
+  return text;
+}
+
 void CDiagnosticLog::ChooseFilterLevel(int level) {
   m_filterLevel = level;
   WriteDiagnosticLevel(level);

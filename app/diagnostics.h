@@ -82,6 +82,10 @@ class CDiagnosticLog {
   bool RemoveDocument(const CVeltraDoc* document);
   // Deletes the rows at the given positions (the stores keep their lines).
   void DeleteRows(std::vector<std::size_t> positions);
+  // The rows at the given positions as Copy puts them on the clipboard: one line each, time,
+  // severity and details separated by tabs, the lines joined by line breaks (none after the
+  // last).
+  std::string CopyText(const std::vector<std::size_t>& positions) const;
 
   // The filter box: the new level is stored and the list refilled.
   void ChooseFilterLevel(int level);

@@ -121,6 +121,11 @@ inline constexpr char kTooMuchLogging[] =
     "these logs be remedied prior to installing this map into production. If diagnostic logging is "
     "enabled, it is STRONGLY recommended that logging be turned off prior to installing this map into "
     "production.";
+// The status bar's lock-key panes, shown while the key is on.
+inline constexpr char kCapsLockPane[] = "CAP";
+inline constexpr char kNumLockPane[] = "NUM";
+inline constexpr char kScrollLockPane[] = "SCRL";
+
 inline constexpr char kSelectAll[] = "Select &All";
 inline constexpr char kCopy[] = "&Copy";
 inline constexpr char kDeleteEntry[] = "&Delete Entry      ";

@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include "common/app_globals.h"
+#include "common/file_util.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,8 +19,8 @@
 namespace tarn {
 namespace {
 
-constexpr const char* kLockName = "instance.lock";
-constexpr const char* kSocketName = "instance.sock";
+constexpr const char* kLockName = ".lock";
+constexpr const char* kSocketName = ".sock";
 // A request: "O" + 8 hex digits of the length + the path bytes, answered by one byte '1' or
 // '0'; "F" asks the instance to come to the front and is answered by '1'; "D" + 8 hex digits
 // + the bytes gives the tree path the next file is to select, answered by '1'.
@@ -28,7 +29,11 @@ constexpr char kFront = 'F';
 constexpr char kSelect = 'D';
 constexpr unsigned long kMaxRequestBytes = 65536;
 
-std::string InstancePath(const char* name) { return GetInstanceFolder() + "/" + name; }
+// "instance-<display>" and the ending: one instance per user and display.
+std::string InstancePath(const char* ending) {
+  return GetInstanceFolder() + "/instance-" + InstanceDisplayKey(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")) +
+         ending;
+}
 
 bool FillSocketAddress(sockaddr_un& addr) {
   const std::string path = InstancePath(kSocketName);
@@ -76,13 +81,25 @@ bool WriteAll(int fd, const char* buf, size_t n) {
   return true;
 }
 
-std::string AbsolutePath(const std::string& name) {
-  std::error_code ec;
-  auto abs = std::filesystem::absolute(name, ec);
-  return ec ? name : abs.lexically_normal().string();
-}
-
 }  // namespace
+
+std::string InstanceDisplayKey(const char* x11, const char* wayland) {
+  std::string name = x11 && *x11 ? x11 : wayland && *wayland ? std::string("wayland-") + wayland : std::string();
+  // ":0" and ":0.0" are one display: the screen after the last ':' goes.
+  if (x11 && *x11) {
+    const std::size_t colon = name.rfind(':');
+    const std::size_t dot = colon == std::string::npos ? std::string::npos : name.find('.', colon);
+    if (dot != std::string::npos) name.erase(dot);
+  }
+  std::string key;
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    key += plain ? c : '_';
+  }
+  // A name too long for a socket's path keeps its start and a hash of the whole.
+  if (key.size() > 40) key = key.substr(0, 24) + "-" + std::to_string(std::hash<std::string>{}(name) % 1000000007u);
+  return key.empty() ? std::string("none") : key;
+}
 
 std::string GetInstanceFolder() {
   // The user's private folder (checked owner and mode); it ends with '/'.

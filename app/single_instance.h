@@ -1,6 +1,8 @@
 #pragma once
-// One interactive instance per user: the first start holds a lock file and listens on a Unix
-// socket beside it; a second start hands each of its files to the first and ends.
+// One interactive instance per user and display: the first start on a display holds a lock file
+// and listens on a Unix socket beside it; a second start on that display hands each of its
+// files to the first and ends. A start on another display (another seat, an ssh -X session)
+// runs its own window, where its user sees it.
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -16,7 +18,12 @@ namespace tarn {
 // else $TMPDIR/tarnwell-UID), made with mode 0700; empty when no safe folder can be had.
 std::string GetInstanceFolder();
 
-// The lock that marks the running instance (flock on "instance.lock").
+// The display part of the lock's and socket's names ("instance-<key>.lock"): the X display
+// (DISPLAY, its screen number left out), else the Wayland one, in letters, digits, '-', '.' and
+// '_' only; "none" without either.
+std::string InstanceDisplayKey(const char* x11, const char* wayland);
+
+// The lock that marks the running instance on this display (flock on "instance-<key>.lock").
 class CInstanceLock {
  public:
   CInstanceLock() = default;
@@ -32,7 +39,7 @@ class CInstanceLock {
   int fd_ = -1;
 };
 
-// The receiving half, run by the first instance: accepts hand-offs on "instance.sock" and asks
+// The receiving half, run by the first instance: accepts hand-offs on "instance-<key>.sock" and asks
 // `open` for each path (its result, 1 opened or 0 failed, goes back to the sender); `front` is
 // called once a sender has handed over all its files.
 class CHandOffServer {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "common/app_globals.h"
@@ -34,6 +35,13 @@ void SyncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
 
 FileReplaceCalls& GetFileReplaceCalls() {
   static FileReplaceCalls calls{&::write, &::fsync, &::rename};

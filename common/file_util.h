@@ -9,6 +9,12 @@
 
 namespace tarn {
 
+// `path` made absolute against the current folder, with "." and ".." steps taken out: a file
+// name the user gave keeps naming the same file after the program's folder changes or the name
+// is handed to another process. Empty stays empty; a path that cannot be completed is returned
+// as it is.
+std::string AbsolutePath(const std::string& path);
+
 // Replaces the file `target` (not a link: resolve it first) by `bytes`: they go to a new file
 // with a unique name in the target's folder (created exclusively, so nothing planted there is
 // followed or overwritten), are flushed to disk, given `mode` and renamed over the target. On

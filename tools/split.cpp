@@ -170,8 +170,10 @@ SplitPatternParts SplitSplitPattern(std::string_view pattern) {
 }
 
 std::string DefaultSplitPattern(const std::string& documentPath) {
-  const std::size_t slash = documentPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : documentPath.substr(0, slash);
+  // The document's own folder, also when it was named without one (never the root's).
+  const std::string path = AbsolutePath(documentPath);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   return folder + "/" + kDefaultName;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ tarn::CTarnixCommandLineInfo Parse(std::vector<const char*> words) {
   info.ParseCommandLine(static_cast<int>(words.size()), words.data());
   return info;
 }
+
+// A name as the program keeps it when the current folder completes it.
+std::string InCwd(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
 
 TEST(CommandLine, MatchSwitchNeedsColonOrEnd) {
   struct Case { const char* word; const char* name; bool match; const char* value; };
@@ -75,20 +79,23 @@ TEST(CommandLine, FilesAndSwitchesAreTold) {
 TEST(CommandLine, UnknownSwitchesAreUsageErrors) {
   const struct {
     std::vector<const char*> words;
-    const char* error;
+    std::string error;
     std::vector<std::string> files;
   } cases[] = {
-      {{"a.edi", "/BOGUS"}, "unknown switch '/BOGUS'", {"a.edi"}},
-      {{"--frobnicate", "a.edi"}, "unknown switch '--frobnicate'", {"a.edi"}},
-      {{"a.edi", "--frobnicate=1", "/BOGUS"}, "unknown switch '--frobnicate=1'", {"a.edi"}},
-      {{"-x", "a.edi"}, "unknown switch '-x'", {"a.edi"}},
-      {{"/FAX:o.edi", "a.edi"}, "unknown switch '/FAX:o.edi'", {"a.edi"}},
-      {{"/r", "a.edi"}, "", {"a.edi"}},
+      {{"a.edi", "/BOGUS"}, "unknown switch '/BOGUS'", {InCwd("a.edi")}},
+      {{"--frobnicate", "a.edi"}, "unknown switch '--frobnicate'", {InCwd("a.edi")}},
+      {{"a.edi", "--frobnicate=1", "/BOGUS"}, "unknown switch '--frobnicate=1'", {InCwd("a.edi")}},
+      {{"-x", "a.edi"}, "unknown switch '-x'", {InCwd("a.edi")}},
+      {{"/FAX:o.edi", "a.edi"}, "unknown switch '/FAX:o.edi'", {InCwd("a.edi")}},
+      {{"/r", "a.edi"}, "", {InCwd("a.edi")}},
       {{"/missing.edi"}, "", {"/missing.edi"}},
       {{"/tmp"}, "", {"/tmp"}},  // exists: a file name
-      {{"/home/u/x.edi", "-"}, "", {"/home/u/x.edi", "-"}},
-      {{"a.edi", "b.edi"}, "", {"a.edi", "b.edi"}},  // the window opens both
-      {{"a.edi", "b.edi", "/FA:ack.edi"}, "a batch job takes one file; 'b.edi' is a second one", {"a.edi", "b.edi"}},
+      {{"/home/u/x.edi", "-"}, "", {"/home/u/x.edi", "-"}},  // "-": standard input
+      {{"a.edi", "b.edi"}, "", {InCwd("a.edi"), InCwd("b.edi")}},  // the window opens both
+      {{"a.edi", "b.edi", "/FA:ack.edi"}, "a batch job takes one file; '" + InCwd("b.edi") + "' is a second one",
+       {InCwd("a.edi"), InCwd("b.edi")}},
+      // Names are made whole where they enter, relative ones against the current folder.
+      {{"./x/../837p.edi", "/tmp/./a/../b.edi"}, "", {InCwd("837p.edi"), "/tmp/b.edi"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words[0]);

@@ -75,13 +75,13 @@ TEST(CommandStateTest, FreeFormEditingDisablesTheViewCommandsAndEveryModelChange
   CommandContext c = Unmodified();
   c.freeForm = true;
   for (int id : {ID_VIEW_HTML, ID_VIEW_EDIT, ID_VIEW_TEXT, ID_VIEW_HEX, ID_VIEW_XML, ID_VIEW_COMBO,
-                 ID_VIEW_REFRESH, ID_VIEW_ERRORS, ID_TOOLS_REPORT, ID_INSERT_ENVELOPE, ID_INSERT_GROUP,
+                 ID_VIEW_REFRESH, ID_TOOLS_REPORT, ID_INSERT_ENVELOPE, ID_INSERT_GROUP,
                  ID_INSERT_TRANSACTION, ID_EXPORT_ENVELOPE, ID_SPLIT_ENVELOPE, ID_SELECT_ALL_TRANSACTIONS,
                  ID_EDIT_INCREMENT, ID_FIND_IN_TRANSACTIONS})
     EXPECT_FALSE(EvaluateCommand(id, c).enabled) << id;
   // Save parses the edited text first; the commands that leave the model alone stay.
   for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_RELOAD, ID_SWITCH_PANE_ORDER, ID_TOOLS_PURGE,
-                 ID_CREATE_ACKNOWLEDGMENT})
+                 ID_CREATE_ACKNOWLEDGMENT, ID_VIEW_ERRORS})
     EXPECT_TRUE(EvaluateCommand(id, c).enabled) << id;
   c.freeForm = false;
   for (int id : {ID_INSERT_ENVELOPE, ID_EXPORT_ENVELOPE, ID_EDIT_INCREMENT, ID_FIND_IN_TRANSACTIONS})

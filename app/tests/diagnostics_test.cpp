@@ -80,6 +80,19 @@ TEST_F(Diagnostics, DisplayTextAndStoredLine) {
   EXPECT_EQ(log_.GetRows().back().time, "2026-12-14 01:02:03");
 }
 
+// Copy puts the chosen rows in their order, one line each, with no line break after the last;
+// a path's UTF-8 letters stay as they were given.
+TEST_F(Diagnostics, CopiedRowsEndWithoutALineBreak) {
+  log_.AddEntry("Opened '/home/u/\xC3\xBCn\xC3\xAF/837p.edi'", 6, 0, false, false);
+  log_.AddEntry("second", 3, 0, false, false);
+  log_.AddEntry("third", 4, 0, false, false);
+  EXPECT_EQ(log_.CopyText({0}), "01:02:03\tInformation\tOpened '/home/u/\xC3\xBCn\xC3\xAF/837p.edi'");
+  EXPECT_EQ(log_.CopyText({0, 2}),
+            "01:02:03\tInformation\tOpened '/home/u/\xC3\xBCn\xC3\xAF/837p.edi'\n01:02:03\tWarning\tthird");
+  EXPECT_EQ(log_.CopyText({}), "");
+  EXPECT_EQ(log_.CopyText({7}), "");
+}
+
 TEST_F(Diagnostics, FilterLevelHidesAndForceShows) {
   log_.SetFilterLevel(3);
   log_.AddEntry("warning", 4, 0, false, false);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "common/tests/scratch.h"
 
@@ -32,6 +33,53 @@ TEST_F(SingleInstance, SecondLockFailsInAnotherProcess) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a second process took the lock";
+}
+
+// One instance per display: a start on another display takes a lock of its own (the runtime
+// folder unset, as in an ssh session, included); on the same display (its screen aside) it
+// does not.
+TEST_F(SingleInstance, EachDisplayHasItsOwnInstance) {
+  for (const bool runtimeSet : {true, false}) {
+    SCOPED_TRACE(runtimeSet);
+    std::optional<tarn::test::ScopedEnv> unset;
+    std::optional<tarn::test::ScopedEnv> tmp;
+    if (!runtimeSet) {
+      unset.emplace("XDG_RUNTIME_DIR", "");
+      ::unsetenv("XDG_RUNTIME_DIR");
+      tmp.emplace("TMPDIR", dir_.Path());
+    }
+    tarn::test::ScopedEnv display("DISPLAY", ":7");
+    tarn::CInstanceLock first;
+    ASSERT_TRUE(first.TryAcquire());
+    const auto lockOn = [](const char* other) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        setenv("DISPLAY", other, 1);
+        tarn::CInstanceLock second;
+        _exit(second.TryAcquire() ? 1 : 0);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    };
+    EXPECT_TRUE(lockOn(":8")) << "a start on another display found the first display's instance";
+    EXPECT_TRUE(lockOn("localhost:10.0")) << "an ssh -X display";
+    EXPECT_FALSE(lockOn(":7")) << "a second start on the same display took the lock";
+    EXPECT_FALSE(lockOn(":7.0")) << "the display's screen made another instance";
+  }
+}
+
+TEST(InstanceDisplayKey, NamesTheDisplayInSafeLetters) {
+  EXPECT_EQ(tarn::InstanceDisplayKey(":0", nullptr), "_0");
+  EXPECT_EQ(tarn::InstanceDisplayKey(":0.0", nullptr), "_0");
+  EXPECT_EQ(tarn::InstanceDisplayKey("localhost:10.0", nullptr), "localhost_10");
+  EXPECT_EQ(tarn::InstanceDisplayKey("/tmp/launch-x/org.x:0", nullptr), "_tmp_launch-x_org.x_0");
+  EXPECT_EQ(tarn::InstanceDisplayKey("", "wayland-0"), "wayland-wayland-0");
+  EXPECT_EQ(tarn::InstanceDisplayKey(nullptr, nullptr), "none");
+  const std::string longName(200, 'x');
+  const std::string key = tarn::InstanceDisplayKey((longName + ":1").c_str(), nullptr);
+  EXPECT_LE(key.size(), 40u);
+  EXPECT_NE(key, tarn::InstanceDisplayKey((longName + ":2").c_str(), nullptr));
 }
 
 TEST_F(SingleInstance, LockIsFreedWhenOwnerEnds) {

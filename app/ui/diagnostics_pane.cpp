@@ -15,6 +15,7 @@
 
 #include "app/command_ids.h"
 #include "app/shell_texts.h"
+#include "common/ui/popup_menu.h"
 #include "common/ui/small_controls.h"
 #include "common/ui/wx_text.h"
 
@@ -25,7 +26,13 @@ namespace st = shelltext;
 namespace {
 
 constexpr int kListId = 101;
-enum : int { kCmdSelectAll = 122, kCmdClearList = 123, kCmdProperties = 124, kCmdDeleteEntry = 32798 };
+// The menu's commands, through the window id mapping as every other menu's.
+enum : int {
+  kCmdSelectAll = WxIdOf(122),
+  kCmdClearList = WxIdOf(123),
+  kCmdProperties = WxIdOf(124),
+  kCmdDeleteEntry = WxIdOf(32798)
+};
 constexpr int kWideList = 800;
 
 // The art of images 0 error, 1 warning, 2 information, 3 debug.
@@ -48,9 +55,9 @@ wxString CDebugWindow::CDebugList::OnGetItemText(long item, long column) const {
   if (item < 0 || item >= static_cast<long>(rows.size())) return {};
   const DiagnosticRow& row = rows[static_cast<std::size_t>(item)];
   switch (column) {
-    case 0: return ToWx(row.time);
-    case 1: return ToWx(row.severity);
-    default: return ToWx(row.details);
+    case 0: return MessageToWx(row.time);
+    case 1: return MessageToWx(row.severity);
+    default: return MessageToWx(row.details);
   }
 }
 
@@ -187,7 +194,8 @@ std::string CDebugWindow::GetPropertiesItem(bool run) {
   return st::kProperties;
 }
 
-void CDebugWindow::OnContextMenu(wxContextMenuEvent&) {
+void CDebugWindow::OnContextMenu(wxContextMenuEvent& event) {
+  const wxPoint at = ListContextMenuPoint(list_, event);
   const int selected = list_->GetSelectedItemCount();
   wxMenu menu;
   menu.Append(kCmdSelectAll, st::kSelectAll)->Enable(list_->GetItemCount() > 0);
@@ -197,7 +205,7 @@ void CDebugWindow::OnContextMenu(wxContextMenuEvent&) {
   menu.Append(kCmdClearList, st::kClearList);
   menu.AppendSeparator();
   menu.Append(kCmdProperties, st::kProperties)->Enable(selected == 1);
-  PopupMenu(&menu);
+  list_->PopupMenu(&menu, at);
   list_->SetFocus();
 }
 
@@ -213,12 +221,9 @@ void CDebugWindow::OnCommand(wxCommandEvent& event) {
 }
 
 void CDebugWindow::CopySelected() {
-  // The selected rows, one line each, their columns separated by tabs.
-  wxString text;
-  for (long i = list_->GetFirstSelected(); i != -1; i = list_->GetNextSelected(i)) {
-    const DiagnosticRow& row = log_.GetRows()[static_cast<std::size_t>(i)];
-    text += ToWx(row.time + "\t" + row.severity + "\t" + row.details + "\n");
-  }
+  std::vector<std::size_t> rows;
+  for (long i = list_->GetFirstSelected(); i != -1; i = list_->GetNextSelected(i)) rows.push_back(static_cast<std::size_t>(i));
+  const wxString text = MessageToWx(log_.CopyText(rows));
   if (!text.empty() && wxTheClipboard->Open()) {
     wxTheClipboard->SetData(new wxTextDataObject(text));
     wxTheClipboard->Close();
@@ -242,10 +247,10 @@ CDebugEntry::CDebugEntry(wxWindow* parent, const std::string& severity, const st
   if (severityClass >= 0 && severityClass <= 2)
     head->Add(new wxStaticBitmap(this, 128, wxArtProvider::GetBitmap(kIcons[severityClass], wxART_MESSAGE_BOX)), 0,
               wxRIGHT, 8);
-  head->Add(new wxStaticText(this, 126, ToWx(st::kEntrySeverity + severity)), 0, wxALIGN_CENTER_VERTICAL);
+  head->Add(new wxStaticText(this, 126, MessageToWx(st::kEntrySeverity + severity)), 0, wxALIGN_CENTER_VERTICAL);
   sizer->Add(head, 0, wxALL, 8);
   sizer->Add(new wxStaticText(this, wxID_ANY, st::kEntryDetails), 0, wxLEFT | wxRIGHT, 8);
-  sizer->Add(new wxTextCtrl(this, 127, ToWx(details), wxDefaultPosition, wxSize(-1, 90),
+  sizer->Add(new wxTextCtrl(this, 127, MessageToWx(details), wxDefaultPosition, wxSize(-1, 90),
                             wxTE_MULTILINE | wxTE_READONLY),
              1, wxEXPAND | wxALL, 8);
   auto* close = new wxButton(this, wxID_OK, st::kClose);

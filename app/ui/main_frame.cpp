@@ -36,6 +36,7 @@
 #include "app/doc_commands.h"
 #include "app/doc_texts.h"
 #include "app/shell_texts.h"
+#include "common/file_util.h"
 #include "common/registry.h"
 #include "common/settings_table.h"
 #include "common/ui/dialog_placement.h"
@@ -139,6 +140,7 @@ CMainFrame::CMainFrame(CEDIDictionaryManager* dictionaries, const MainFrameOptio
   Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
   Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+  Bind(wxEVT_SHOW, &CMainFrame::OnShow, this);
   Bind(wxEVT_MENU, &CMainFrame::OnFileOpen, this, ID_FILE_OPEN);
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
   Bind(wxEVT_MENU, &CMainFrame::OnExit, this, ID_APP_EXIT);
@@ -270,7 +272,10 @@ void CMainFrame::RestorePlacement() {
     // A first start: the window's own size, no larger than the display, in its middle.
     const wxRect area = WorkAreaAround(wxRect());
     const wxSize size = GetSize();
-    SetSize(FitRectInside(wxRect(wxPoint(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2), size), area));
+    const wxRect placed = FitRectInside(
+        wxRect(wxPoint(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2), size), area);
+    SetSize(placed);
+    place_after_show_ = placed.GetPosition();
     return;
   }
   // The place the window had, brought wholly onto the display it was on (a smaller one now, or
@@ -279,7 +284,31 @@ void CMainFrame::RestorePlacement() {
   const wxRect placed = FitRectInside(saved, WorkAreaAround(saved));
   SetSize(placed);
   normal_rect_ = placed;
+  place_after_show_ = placed.GetPosition();
   if (p.showCmd == kShowMaximized) Maximize();
+}
+
+void CMainFrame::OnShow(wxShowEvent& event) {
+  event.Skip();
+  const wxPoint place = std::exchange(place_after_show_, wxDefaultPosition);
+  // Not when the caller has placed the window itself since.
+  if (!event.IsShown() || place == wxDefaultPosition || GetPosition() != place || IsMaximized()) return;
+  CallAfter([this, place] {
+    if (!IsMaximized() && !IsIconized()) Move(place);
+  });
+}
+
+void CMainFrame::ShowLockKeys() {
+  wxStatusBar* bar = GetStatusBar();
+  GdkKeymap* keys = gdk_keymap_get_for_display(gdk_display_get_default());
+  if (!bar || !keys) return;
+  const bool on[] = {gdk_keymap_get_caps_lock_state(keys) != 0, gdk_keymap_get_num_lock_state(keys) != 0,
+                     gdk_keymap_get_scroll_lock_state(keys) != 0};
+  const char* const names[] = {shelltext::kCapsLockPane, shelltext::kNumLockPane, shelltext::kScrollLockPane};
+  for (int i = 0; i < 3; ++i) {
+    const wxString text = on[i] ? wxString(names[i]) : wxString();
+    if (bar->GetStatusText(i + 1) != text) bar->SetStatusText(text, i + 1);
+  }
 }
 
 void CMainFrame::SavePlacement() {
@@ -349,6 +378,7 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
   if (GetTitle() != title) SetTitle(title);
   if (handed_ && !handed_->Empty()) OpenHandedFiles();
   ShowTradingPartnersMenu(GetAppPartnerDatabase(false) != nullptr);
+  ShowLockKeys();
   event.Skip();
 }
 
@@ -447,7 +477,11 @@ void CMainFrame::OnRecentFile(wxCommandEvent& event) {
 
 // ---- documents ----------------------------------------------------------------------------------
 
-bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
+bool CMainFrame::OpenDocumentFile(const std::string& givenPath, bool quiet) {
+  // Every door a file comes in by (command line, hand-off, drop, dialogs, recent list) ends
+  // here: the name is kept whole, so the tab, the recent list and the tools name the file
+  // wherever the program's folder is.
+  const std::string path = AbsolutePath(givenPath);
   // Files handed over while this one opens wait for it.
   const bool wasOpening = opening_;
   opening_ = true;

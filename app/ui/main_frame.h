@@ -190,6 +190,11 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void OnSize(wxSizeEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
   void OnIdle(wxIdleEvent& event);
+  // Once shown, the window is moved again to the place it was given before: a window manager
+  // places a new window as it likes and takes only a move of a shown window as the program's.
+  void OnShow(wxShowEvent& event);
+  // The status bar's CAP, NUM and SCRL panes follow the lock keys.
+  void ShowLockKeys();
   // Puts the Tools menu's "Trading Partners" in its place, or takes it out (and keeps it).
   void ShowTradingPartnersMenu(bool show);
   void OnFileOpen(wxCommandEvent& event);
@@ -244,6 +249,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   bool tree_width_chosen_ = false;  // a width kept from before, or dragged in this run
   DialogFolders folders_;
   wxRect normal_rect_;
+  wxPoint place_after_show_ = wxDefaultPosition;  // where the window goes once it is shown
   std::unique_ptr<CHandOffServer> hand_off_;
   std::shared_ptr<CHandOffQueue> handed_;
   class CModalWatch;

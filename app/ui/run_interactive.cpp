@@ -21,6 +21,7 @@
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/window_bench.h"
 #include "app/veltra_app.h"
+#include "common/log_file.h"
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "common/ui/dialog_placement.h"
@@ -32,6 +33,15 @@
 namespace tarn::ui {
 
 namespace {
+
+void LogAssertion(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  std::string text = "Window toolkit assertion failed: " + cond.utf8_string();
+  if (!msg.empty()) text += ": " + msg.utf8_string();
+  if (!func.empty()) text += " in " + func.utf8_string() + "()";
+  text += " (" + file.utf8_string() + ":" + std::to_string(line) + ")";
+  std::fprintf(stderr, "tarnix: %s\n", EscapeLogText(text).c_str());
+  WriteLog(text, std::string());
+}
 
 class CTarnixApp : public wxApp {
  public:
@@ -127,6 +137,8 @@ class CTarnixApp : public wxApp {
 
 }  // namespace
 
+wxAssertHandler_t InstallAssertionLog() { return wxSetAssertHandler(LogAssertion); }
+
 int RunInteractive(int argc, char** argv, CVeltraApp& app, bool instanceOwner) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -138,6 +150,7 @@ int RunInteractive(int argc, char** argv, CVeltraApp& app, bool instanceOwner) {
   app.SetQuestionSink([](const std::string& question) {
     return wxMessageBox(ToWx(question), kAppTitle, wxYES_NO | wxICON_QUESTION) == wxYES;
   });
+  InstallAssertionLog();
   wxApp::SetInstance(new CTarnixApp(app, instanceOwner, app.IsWelcomeEnabled(), app.GetUrlOverride()));
   DrawWebPagesInSoftware();
   return wxEntry(argc, argv);

@@ -1,9 +1,30 @@
 #include "common/ui/popup_menu.h"
 
 #include <wx/artprov.h>
+#include <wx/listctrl.h>
 #include <wx/window.h>
 
 namespace tarn {
+
+wxPoint ListContextMenuPoint(wxListCtrl* list, const wxContextMenuEvent& event) {
+  const wxPoint screen = event.GetPosition();
+  if (screen == wxDefaultPosition) {
+    wxRect rect;
+    const long focused = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    return focused >= 0 && list->GetItemRect(focused, rect) ? rect.GetBottomLeft() : wxPoint(0, 0);
+  }
+  const wxPoint at = list->ScreenToClient(screen);
+  int flags = 0;
+  const long row = list->HitTest(at, flags);
+  if (row >= 0 && !(list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) {
+    for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+         i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+      list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  }
+  return at;
+}
 
 COurPopupMenu::COurPopupMenu(wxWindow* owner) : menu_(new wxMenu), owner_(owner) {}
 

@@ -7,7 +7,16 @@
 
 #include <wx/menu.h>
 
+class wxContextMenuEvent;
+class wxListCtrl;
+
 namespace tarn {
+
+// The client point of `list` its context menu opens at: where the right-click was, or below
+// the focused row when the menu was asked for from the keyboard. A right-click on a row that is
+// not selected selects that row alone first (and focuses it), as a left click would, so the
+// menu's commands act on the row clicked.
+wxPoint ListContextMenuPoint(wxListCtrl* list, const wxContextMenuEvent& event);
 
 // Menu flags as the callers pass them.
 enum PopupFlags : unsigned {

@@ -52,6 +52,11 @@ std::tm FixedTime() {
 
 TEST(SplitPattern, DefaultFolderAndNameParts) {
   EXPECT_EQ(DefaultSplitPattern("/d/EDI/in.edi"), "/d/EDI/split{seq}_env={env}_txn={txn}_tp={qual},{id}.edi");
+  // A document named without its folder (as on a command line) splits into the folder it is
+  // in, never the root of the file system.
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(DefaultSplitPattern("837p.edi"), here + "/split{seq}_env={env}_txn={txn}_tp={qual},{id}.edi");
+  EXPECT_EQ(DefaultSplitPattern("./sub/../837p.edi"), here + "/split{seq}_env={env}_txn={txn}_tp={qual},{id}.edi");
   const SplitPatternParts parts = SplitSplitPattern("/d/EDI/split{seq}.edi");
   EXPECT_EQ(parts.folder, "/d/EDI/");
   EXPECT_EQ(parts.name, "split{seq}.edi");

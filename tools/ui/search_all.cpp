@@ -20,6 +20,7 @@
 #include "app/command_ids.h"
 #include "common/ui/wx_text.h"
 #include "common/string_util.h"
+#include "common/ui/popup_menu.h"
 #include "common/ui/small_controls.h"
 #include "tools/tool_texts.h"
 #include "tools/ui/window_search.h"
@@ -547,7 +548,8 @@ void CSearchAll::OnProperties(wxCommandEvent&) {
   window->GetEventHandler()->AddPendingEvent(cmd);
 }
 
-void CSearchAll::OnResultMenu(wxContextMenuEvent&) {
+void CSearchAll::OnResultMenu(wxContextMenuEvent& event) {
+  const wxPoint at = ListContextMenuPoint(m_results, event);
   const int selected = m_results->GetSelectedItemCount();
   wxMenu menu;
   menu.Append(ID_EDIT_COPY, kResultCopyMenu);
@@ -570,7 +572,7 @@ void CSearchAll::OnResultMenu(wxContextMenuEvent&) {
       menu.Enable(kSearchProperties, selected == 1);
     }
   }
-  PopupMenu(&menu);
+  m_results->PopupMenu(&menu, at);
 }
 
 void CSearchAll::OnFocus(wxFocusEvent& event) {

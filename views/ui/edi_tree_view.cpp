@@ -1460,6 +1460,10 @@ wxMenu* CEDITreeView::BuildContextMenu() {
 }
 
 void CEDITreeView::OnItemMenu(wxTreeEvent& event) {
+  // The click gives the tree the keys, as a left click does: once the menu closes (Escape
+  // included), Delete and the other keys act on the tree's selection, not on the view that had
+  // them before.
+  SetFocus();
   const wxTreeItemId item = event.GetItem();
   // A click off the marks marks the clicked item alone (Ctrl keeps the marks).
   if (!wxGetKeyState(WXK_CONTROL) && (!item.IsOk() || !IsSelected(item))) {

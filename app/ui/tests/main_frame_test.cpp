@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include <thread>
@@ -755,6 +757,144 @@ TEST_F(MainFrameTest, SelectServerOpensOverTheWindowWithTheKeys) {
   EXPECT_GT(placed.y, 100);
   EXPECT_TRUE(keys);
   EXPECT_EQ(chosen, 0);
+  CloseFrame(frame);
+}
+
+// Where xdotool finds a window whose title matches `pattern` on `display` (empty: none).
+std::string WindowsNamed(const std::string& display, const std::string& pattern) {
+  const std::string command = "DISPLAY=" + display + " xdotool search --name '" + pattern + "' 2>/dev/null";
+  std::string found;
+  if (FILE* out = ::popen(command.c_str(), "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, out)) found += line;
+    ::pclose(out);
+  }
+  return found;
+}
+
+// One instance per user and display: with no runtime folder (as in an ssh session), a start on a
+// second display opens the file in a window of its own there, not in the first display's window
+// where its user cannot see it; a second start on the first display still hands its file over.
+TEST_F(MainFrameTest, DISABLED_AStartOnAnotherDisplayRunsItsOwnWindowThere) {
+  // The second display: the first number free.
+  int number = 0;
+  for (int n = 91; n < 120 && number == 0; ++n)
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+        !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      number = n;
+  ASSERT_NE(number, 0);
+  const std::string other = ":" + std::to_string(number);
+  const int xvfb = StartProgram({"Xvfb", other, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+  ASSERT_GT(xvfb, 0);
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); }, 1000));
+  const char* ownDisplay = std::getenv("DISPLAY");
+  ASSERT_NE(ownDisplay, nullptr);
+  WriteProfileInt("EDI", "DisableSplash", 1);
+  WriteProfileInt("EDI", "EnableWelcome", 0);
+  const std::string file = WriteFile("orders.edi", Fixture("orders.x12.edi"));
+  const std::string tmp = dir_ + "/tmp";
+  std::filesystem::create_directories(tmp);
+  const auto start = [&](const std::string& display, bool withFile) {
+    std::vector<std::string> args = {"env", "-u", "XDG_RUNTIME_DIR", "TMPDIR=" + tmp, "DISPLAY=" + display,
+                                     "XDG_STATE_HOME=" + dir_ + "/state", "XDG_DATA_HOME=" + dir_ + "/data",
+                                     std::string(TARNIX_BIN_DIR) + "/tarnix"};
+    if (withFile) args.push_back(file);
+    return StartProgram(args);
+  };
+  const int first = start(ownDisplay, false);
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(WaitFor([&] { return !WindowsNamed(ownDisplay, "^Corvane Tarnwell$").empty(); }, 1500))
+      << "the first window did not come up";
+  const int second = start(other, true);
+  ASSERT_GT(second, 0);
+  EXPECT_TRUE(WaitFor([&] { return !WindowsNamed(other, "orders").empty(); }, 2000))
+      << "the start on " << other << " opened no window there";
+  int status = 0;
+  EXPECT_EQ(::waitpid(second, &status, WNOHANG), 0) << "the start on the second display ended (handed its file over)";
+  EXPECT_TRUE(WindowsNamed(ownDisplay, "orders").empty()) << "the file went to the first display's window";
+  // On the first display a start hands its file to the first window and ends.
+  const int third = start(ownDisplay, true);
+  ASSERT_GT(third, 0);
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    Pump(1);
+    wxMilliSleep(50);
+    ended = ::waitpid(third, &status, WNOHANG) == third;
+  }
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WaitFor([&] { return !WindowsNamed(ownDisplay, "orders").empty(); }, 1500))
+      << "the first window did not open the file handed over";
+  if (!ended) EndProgram(third);
+  EndProgram(second);
+  EndProgram(first);
+  EndProgram(xvfb);
+}
+
+// Beside a window manager the window comes back where it was, and as large: the place saved
+// at close is the place it stood, and the next start puts it there again. A first start is
+// centred on the display.
+TEST_F(MainFrameTest, DISABLED_TheWindowComesBackAtItsPlaceAndSizeBesideAManager) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "placing is a window manager's: openbox did not start";
+  // Where a shown frame stands as the manager framed it, once it has stayed put a moment.
+  const auto placed = [](CMainFrame* frame) {
+    wxRect rect, before;
+    int held = 0;
+    for (int i = 0; i < 300 && held < 5; ++i) {
+      Pump(1);
+      wxMilliSleep(20);
+      rect = FramedRect(XWindowOf(frame));
+      held = !rect.IsEmpty() && rect == before ? held + 1 : 0;
+      before = rect;
+    }
+    return rect;
+  };
+  const wxRect display = wxDisplay(0u).GetGeometry();
+  {
+    CMainFrame* frame = NewFrame();
+    const wxRect first = placed(frame);
+    EXPECT_NEAR(first.x + first.width / 2, display.x + display.width / 2, 30) << first.x << "," << first.y;
+    EXPECT_NEAR(first.y + first.height / 2, display.y + display.height / 2, 30) << first.x << "," << first.y;
+    CloseFrame(frame);
+  }
+  const wxRect saved(130, 90, 1000, 700);
+  WriteProfileInt("Application", "FrameLeft", saved.x);
+  WriteProfileInt("Application", "FrameTop", saved.y);
+  WriteProfileInt("Application", "FrameRight", saved.GetRight() + 1);
+  WriteProfileInt("Application", "FrameBottom", saved.GetBottom() + 1);
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    CMainFrame* frame = NewFrame();
+    const wxRect shown = placed(frame);
+    EXPECT_EQ(shown, saved) << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    CloseFrame(frame);
+    EXPECT_EQ(GetProfileInt("Application", "FrameLeft", -7), saved.x);
+    EXPECT_EQ(GetProfileInt("Application", "FrameTop", -7), saved.y);
+    EXPECT_EQ(GetProfileInt("Application", "FrameRight", -7), saved.GetRight() + 1);
+    EXPECT_EQ(GetProfileInt("Application", "FrameBottom", -7), saved.GetBottom() + 1);
+  }
+}
+
+// The status bar's CAP, NUM and SCRL panes say which lock keys are on, as the keys are pressed.
+TEST_F(MainFrameTest, StatusBarShowsTheLockKeys) {
+  CMainFrame* frame = NewFrame();
+  wxStatusBar* bar = frame->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  struct Key {
+    const char* name;  // for xdotool
+    int pane;
+    const char* shown;
+  };
+  for (const Key& key : {Key{"Caps_Lock", 1, "CAP"}, Key{"Num_Lock", 2, "NUM"}}) {
+    SCOPED_TRACE(key.name);
+    const wxString before = bar->GetStatusText(key.pane);
+    const wxString after = before.empty() ? wxString(key.shown) : wxString();
+    ASSERT_EQ(std::system((std::string("xdotool key ") + key.name).c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return bar->GetStatusText(key.pane) == after; })) << bar->GetStatusText(key.pane);
+    // The key pressed again: as the display had it.
+    ASSERT_EQ(std::system((std::string("xdotool key ") + key.name).c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return bar->GetStatusText(key.pane) == before; })) << bar->GetStatusText(key.pane);
+  }
   CloseFrame(frame);
 }
 

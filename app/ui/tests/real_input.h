@@ -512,9 +512,18 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
 // menu unseen, and nothing tells the window's handler so. A user clicks again, and so does
 // Wait(), a few times at most, once the click's handling is over (its timer ticks again from
 // Wait's own loop, not from one the handler runs) with no menu opened.
+// The label of a menu item to pick (PickFromNextPopup).
+struct MenuLabel {
+  std::string text;
+};
+
 class PickFromNextPopup : public wxEventFilter {
  public:
-  explicit PickFromNextPopup(std::vector<int> keys) : keys_(std::move(keys)) {
+  explicit PickFromNextPopup(std::vector<int> keys) : keys_(std::move(keys)) { Begin(); }
+  // Picks the enabled item of this label (its mnemonic mark left out) with the arrow keys and
+  // Return; Escape when the menu has no such item enabled.
+  explicit PickFromNextPopup(MenuLabel label) : label_(std::move(label.text)) { Begin(); }
+  void Begin() {
     wxEvtHandler::AddFilter(this);
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
     timer_.Start(kTickMs);
@@ -551,6 +560,8 @@ class PickFromNextPopup : public wxEventFilter {
   bool ShownDisabled(const std::string& label) const {
     return std::find(shown_.begin(), shown_.end(), label + " (off)") != shown_.end();
   }
+  // Where the menu stood on the screen when the keys went.
+  const wxRect& ShownAt() const { return shownAt_; }
 
   // Pumps until the menu opened and closed again (half a minute at most: a loaded machine may
   // be slow to deliver the click); whether it did.
@@ -604,11 +615,31 @@ class PickFromNextPopup : public wxEventFilter {
     if (!sent_ && ticksOpen_ >= kSettleTicks && (onScreen() || ticksOpen_ >= kEscapeTicks)) {
       sent_ = true;
       sentAt_ = ticksOpen_;
+      int downs = 0;
+      bool found = false;
       if (menu_)
-        for (const wxMenuItem* item : menu_->GetMenuItems())
-          if (!item->IsSeparator())
-            shown_.push_back(item->GetItemLabelText().utf8_string() + (item->IsEnabled() ? "" : " (off)"));
-      for (const int key : keys_) sim.Char(key);
+        for (const wxMenuItem* item : menu_->GetMenuItems()) {
+          if (item->IsSeparator()) continue;
+          std::string text = item->GetItemLabelText().utf8_string();
+          shown_.push_back(text + (item->IsEnabled() ? "" : " (off)"));
+          while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+          if (!item->IsEnabled() || found) continue;
+          ++downs;
+          found = !label_.empty() && text == label_;
+        }
+      if (menu_ && menu_->m_menu) {
+        GtkWidget* top = gtk_widget_get_toplevel(menu_->m_menu);
+        GdkWindow* window = gtk_widget_get_window(top);
+        int x = 0, y = 0;
+        if (window) gdk_window_get_origin(window, &x, &y);
+        shownAt_ = wxRect(x, y, gtk_widget_get_allocated_width(top), gtk_widget_get_allocated_height(top));
+      }
+      std::vector<int> keys = keys_;
+      if (!label_.empty()) {
+        keys.assign(found ? downs : 0, WXK_DOWN);
+        keys.push_back(found ? WXK_RETURN : WXK_ESCAPE);
+      }
+      for (const int key : keys) sim.Char(key);
     } else if (sent_ && ticksOpen_ == sentAt_ + kEscapeTicks) {
       escaped_ = true;
       sim.Char(WXK_ESCAPE);
@@ -616,6 +647,8 @@ class PickFromNextPopup : public wxEventFilter {
   }
 
   std::vector<int> keys_;
+  std::string label_;
+  wxRect shownAt_;
   wxTimer timer_;
   bool opened_ = false;
   bool closed_ = false;
