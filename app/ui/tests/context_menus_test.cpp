@@ -203,41 +203,5 @@ TEST_F(ContextMenusTest, EveryPlaceOpensItsMenuAtThePointerAndItsEntryWorks) {
   EXPECT_EQ(diagnostics->GetList()->GetItemText(0, 2).utf8_string(), opened);
 }
 
-// During free-form edit View > Errors stays at hand (Ctrl+E lists the findings), and a
-// right-click on a tree item gives the tree the keys: after Escape, Delete no longer reaches
-// the edited text.
-TEST_F(ContextMenusTest, DISABLED_FreeFormEditKeepsViewErrorsAndATreeRightClickTakesTheKeys) {
-  ShowFrame(1100, 800);
-  CChildFrame* child = OpenFile("orders.edi", kOrders);
-  ASSERT_NE(child, nullptr);
-  RunView(ID_VIEW_TEXT);
-  auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
-  ASSERT_NE(text, nullptr);
-  RunView(ID_FREE_FORM_EDIT);
-  ASSERT_TRUE(text->IsFreeFormEditing());
-  frame_->GetPaneBar(ID_ERRORS_PANE)->ShowBar(false);
-  Settle(10);
-  ClickAt(text, wxPoint(30, 10));
-  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == text; }));
-  PressKey('E', wxMOD_CONTROL);
-  EXPECT_TRUE(WaitFor([&] { return frame_->GetPaneBar(ID_ERRORS_PANE)->IsBarVisible(); }))
-      << "Ctrl+E did not show the Errors pane during free-form edit";
-  const wxString before = text->GetText();
-  ClickAt(text, wxPoint(30, 10));
-  CEDITreeView* tree = child->GetTreeView();
-  const wxTreeItemId item = tree->GetFirstVisibleItem();
-  ASSERT_TRUE(item.IsOk());
-  wxRect rect;
-  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
-  const MenuTrial trial = RightClickMenu(tree, rect.GetPosition() + wxPoint(6, rect.height / 2), "");
-  EXPECT_TRUE(trial.opened);
-  EXPECT_TRUE(trial.AtPointer());
-  EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == tree; })) << "the tree has not the keys after the menu";
-  PressKey(WXK_DELETE);
-  Settle(20);
-  EXPECT_EQ(text->GetText(), before) << "Delete reached the edited text";
-  EXPECT_TRUE(text->IsFreeFormEditing());
-}
-
 }  // namespace
 }  // namespace tarn::ui::test
