@@ -41,25 +41,6 @@ const char kOrders[] =
     "ST*850*0002~\nBEG*00*SA*PO124**20261213~\nPO1*1*2*EA*19.5**BP*ITEM2~\nSE*9*0002~\n"
     "GE*2*11~\nIEA*1*000000101~\n";
 
-// The clipboard's text as the user pastes it (UTF-8).
-std::string ClipboardText() {
-  std::string text;
-  if (wxTheClipboard->Open()) {
-    wxTextDataObject data;
-    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
-      text = data.GetText().utf8_string();
-    wxTheClipboard->Close();
-  }
-  return text;
-}
-
-void EmptyClipboard() {
-  if (wxTheClipboard->Open()) {
-    wxTheClipboard->Clear();
-    wxTheClipboard->Close();
-  }
-}
-
 class ContextMenusTest : public DocumentWindowTest {
  protected:
   ContextMenusTest() : DocumentWindowTest(1) {}

@@ -22,6 +22,7 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
+#include <wx/clipbrd.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -374,6 +375,25 @@ inline bool WaitFor(const std::function<bool()>& done, int rounds = 200) {
     wxMilliSleep(10);
   }
   return done();
+}
+
+// The clipboard's text as the user pastes it (UTF-8; empty when it holds none).
+inline std::string ClipboardText() {
+  std::string text;
+  if (wxTheClipboard->Open()) {
+    wxTextDataObject data;
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+      text = data.GetText().utf8_string();
+    wxTheClipboard->Close();
+  }
+  return text;
+}
+
+inline void EmptyClipboard() {
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+  }
 }
 
 // Lets the display server's events arrive and be handled.

@@ -99,25 +99,6 @@ GdkRectangle FrameOnScreen(wxWindow* window) {
   return rect;
 }
 
-// The text on the clipboard (empty when it holds none).
-std::string ClipboardText() {
-  std::string text;
-  if (wxTheClipboard->Open()) {
-    wxTextDataObject data;
-    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
-      text = data.GetText().utf8_string();
-    wxTheClipboard->Close();
-  }
-  return text;
-}
-
-void EmptyClipboard() {
-  if (wxTheClipboard->Open()) {
-    wxTheClipboard->Clear();
-    wxTheClipboard->Close();
-  }
-}
-
 class ShellHabitsTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
