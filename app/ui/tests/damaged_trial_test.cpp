@@ -329,11 +329,12 @@ TEST_F(DamagedTrialTest, FindingsDoubleClickedOrEnteredSelectWhatTheyName) {
   EXPECT_STREQ(SegmentAt(*txn, second)->GetTag(), "HI");
   Shot("damaged-trial-finding-entered");
   EXPECT_EQ(FindingsOutOfPlace(child), "");
-  // Saved as read, but for the trailers' counts, written as counted.
+  // Saved as read, the line ends after the trailer too, but for the trailers' counts, written as
+  // counted.
   std::string counted = bytes;
   for (std::size_t at = counted.find("SE*25*987654~"); at != std::string::npos; at = counted.find("SE*25*987654~", at))
     counted.replace(at, 13, "SE*34*987654~");
-  EXPECT_EQ(SaveWithKeys(child, "claims.edi"), Replaced(counted, "IEA*1*000000905~\n", "IEA*3*000000905~"));
+  EXPECT_EQ(SaveWithKeys(child, "claims.edi"), Replaced(counted, "IEA*1*000000905~", "IEA*3*000000905~"));
 }
 
 // The findings of the Errors pane's rows, and those the batch job /VALIDATE /VERBOSE logs for
