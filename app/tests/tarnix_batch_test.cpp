@@ -1690,8 +1690,10 @@ class TarnixFailures : public Tarnix {
     words.insert(words.end(), more.begin(), more.end());
     return words;
   }
+  // (The file as the program names it: made whole where it entered, "sub/.." read.)
   static std::string CommandFailed(const char* command, const std::string& file) {
-    return std::string("ERROR - Command failed ") + command + " '" + file + "'";
+    const std::string whole = std::filesystem::absolute(file).lexically_normal().string();
+    return std::string("ERROR - Command failed ") + command + " '" + whole + "'";
   }
 };
 

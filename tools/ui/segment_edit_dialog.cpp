@@ -179,6 +179,9 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
     if (event.IsShown()) CallAfter([this] { FocusShownValue(); });
   });
   if (openQuickEntry) CallAfter([this] { RunQuickEntry(); });
+  // Chosen before the dialog is up as well: the window manager may activate it after the value
+  // has the keys, and the keys stay where the dialog put them.
+  FocusShownValue();
   m_initialised = true;
 }
 

@@ -476,9 +476,10 @@ TEST_F(EditingToolsTrialTest, AcknowledgementAfterADeleteAnswersTheSavedTransact
   Answers boxes([](wxDialog*) { return wxID_OK; });
   MenuKeys(frame_, 't', {'a'});
   ASSERT_TRUE(WaitFor([&] { return frame_->GetDocumentCount() == 2; }, 500));
-  // (The file names no guide in GS08: the reply is a 997; its segments end with line feeds.)
+  // (GS08 names the claims' guide before its addendum, 005010X222, checked as the addendum's: the
+  // reply is a 999; its segments end with line feeds.)
   const std::string reply = ReadAll(frame_->GetActiveDocument()->GetPathName());
-  EXPECT_NE(reply.find("AK2*837*0001\nAK5*A\n"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("AK2*837*0001\nIK5*A\n"), std::string::npos) << reply;
   EXPECT_NE(reply.find("AK9*A*1*1*1"), std::string::npos) << reply;
   EXPECT_EQ(reply.find("*R"), std::string::npos) << reply;
 }

@@ -132,7 +132,8 @@ TEST_F(HtmlViewTest, AMissingWebModuleIsNamedInPlaceOfThePage) {
     std::string text = label ? label->GetLabel().utf8_string() : std::string();
     std::replace(text.begin(), text.end(), '\n', ' ');
     EXPECT_NE(text.find("web engine's module " + missing + " could not be loaded"), std::string::npos) << text;
-    EXPECT_NE(text.find("cannot open shared object file: No such file or directory"), std::string::npos) << text;
+    // (the module is looked at before it is loaded: the cause is the file's own)
+    EXPECT_NE(text.find("could not be loaded (No such file or directory)"), std::string::npos) << text;
     EXPECT_TRUE(label && label->IsShownOnScreen());
   };
   says(view->GetProblemLabel());
