@@ -10,6 +10,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "engine/edi_control_set.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -77,6 +78,15 @@ std::string RefusalMessage(std::int32_t kind, int rebuilt, int refused) {
   }
   if (kind != kStoredEnvelopes) text += Format(viewtext::kPasteStandardHint, w.one);
   return text;
+}
+
+// A pasted interchange checked as a read one is: a control number an interchange before it has
+// is the repeated number's finding.
+void NoteRepeatedControlOfPaste(const CEDIFile& file, CEDIEnv& env) {
+  EDIControlSet controls;
+  for (const CEDIEnv* e = file.GetFirstEnvelope(); e && e != &env; e = e->GetNext())
+    if (const std::string& control = e->GetProperty(EDIKey::kControl); !control.empty()) controls.Insert(control);
+  CEDIFile::NoteRepeatedControl(env, controls);
 }
 
 }  // namespace
@@ -214,6 +224,8 @@ bool MoveOrCopyObject(CEDIDictionaryManager* dictionaries, CEDIFile& file, bool 
     if (before) before->InsertBefore(copy);
     else file.AddEnvelope(std::move(copy));
     done(*raw);
+    NoteRepeatedControlOfPaste(file, *raw);
+    file.NoteRepeatedControlOf(*raw);
     if (move) RemoveObject(dictionaries, *env);
     return true;
   }

@@ -179,7 +179,7 @@ TEST_F(ShellHabitsTest, CtrlCInTheDiagnosticsListCopiesItsRows) {
   ASSERT_TRUE(WaitFor([&] { return list->IsSelected(row); }));
   PressKey('c', wxMOD_CONTROL);
   const std::string expected = FromWx(list->GetItemText(row, 0) + "\t" + list->GetItemText(row, 1) + "\t" +
-                                      list->GetItemText(row, 2)) + "\n";
+                                      list->GetItemText(row, 2));  // (no line break after the last row)
   std::string copied;
   EXPECT_TRUE(WaitFor([&] { return !(copied = ClipboardText()).empty(); }));
   EXPECT_EQ(copied, expected);
