@@ -225,7 +225,6 @@ bool MoveOrCopyObject(CEDIDictionaryManager* dictionaries, CEDIFile& file, bool 
     else file.AddEnvelope(std::move(copy));
     done(*raw);
     NoteRepeatedControlOfPaste(file, *raw);
-    file.NoteRepeatedControlOf(*raw);
     if (move) RemoveObject(dictionaries, *env);
     return true;
   }
