@@ -172,7 +172,11 @@ PasteOutcome PasteObjects(CEDIDictionaryManager* dictionaries, const StoredObjec
   };
   switch (objects.kind) {
     case kStoredEnvelopes:
-      for (const CStoredEnv& e : objects.envelopes) rebuilt(e.Rebuild(dictionaries, file, true, true));
+      for (const CStoredEnv& e : objects.envelopes) {
+        CEDIParseObject* made = e.Rebuild(dictionaries, file, true, true);
+        rebuilt(made);
+        if (CEDIEnv* env = made ? AsEnv(made) : nullptr) NoteRepeatedControlOfPaste(file, *env);
+      }
       break;
     case kStoredGroups: {
       CEDIEnv* env = AsEnv(target);
