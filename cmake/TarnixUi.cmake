@@ -68,10 +68,17 @@ function(tarnix_gui_tests)
   list(REMOVE_DUPLICATES suites)
   # Leak checks are off: the toolkit keeps caches for the life of the process.
   set(environment "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+  # A suite of many tests starts before one of few, so that the last to end is a short one.
   foreach(suite IN LISTS suites)
+    set(tests_of_suite 0)
+    foreach(src IN LISTS srcs)
+      file(STRINGS "${src}" of_suite REGEX "^TEST(_F)?\\(${suite},")
+      list(LENGTH of_suite n)
+      math(EXPR tests_of_suite "${tests_of_suite} + ${n}")
+    endforeach()
     add_test(NAME gui_tests.${suite}
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/on-display ${CMAKE_BINARY_DIR}/test-gui/${suite}
               timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.* --gtest_shuffle)
-    set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 ENVIRONMENT "${environment}")
+    set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 COST ${tests_of_suite} ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
