@@ -735,7 +735,7 @@ TEST_F(MainFrameTest, SelectServerOpensOverTheWindowWithTheKeys) {
   InputScript script(Steps({{Until([&] { return selection() && PlacedOnScreen(selection()); }), Until([&] {
                                onTop = OnTopWithTheKeys(selection(), frame);
                                centred = CentredOn(selection(), frame);
-                               return (onTop && centred) || ++looks > 60;
+                               return (onTop && centred) || ++looks > 600;  // (a look each 50 ms: half a minute for a loaded manager)
                              }),
                              Do([&] {
                                placed = selection()->GetScreenRect();

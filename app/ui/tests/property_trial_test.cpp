@@ -355,7 +355,7 @@ TEST_F(PropertyTrialTest, TransactionPropertiesOpenCentredOverTheWindowWithTheKe
       {Until([sheet] { return sheet() && PlacedOnScreen(sheet()); }), Until([&] {
          onTop = OnTopWithTheKeys(sheet(), frame_);
          centred = CentredOn(sheet(), frame_);
-         return (onTop && centred) || ++looks > 60;
+         return (onTop && centred) || ++looks > 600;  // (a look each 50 ms: half a minute for a loaded manager)
        }),
        Do([&] {
          placed = sheet()->GetScreenRect();

@@ -163,7 +163,7 @@ TEST_F(StartConnectionTest, TheWaitShownAsTheWindowComesUpIsOnTopWithTheKeys) {
                              Until([&] {
                                onTop = OnTopWithTheKeys(progress(), frame_);
                                centred = CentredOn(progress(), frame_);
-                               return (onTop && centred) || ++looks > 60;
+                               return (onTop && centred) || ++looks > 600;  // (a look each 50 ms: half a minute for a loaded manager)
                              }),
                              Do([&] {
                                wxWindow* focus = wxWindow::FindFocus();

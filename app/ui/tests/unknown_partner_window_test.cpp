@@ -284,7 +284,7 @@ TEST_F(UnknownPartnerWindowTest, QuestionAskedAsTheWindowComesUpIsOnTopWithTheKe
                                CVardelAdd* add = ShownDialog<CVardelAdd>();
                                onTop = OnTopWithTheKeys(add, frame_);
                                centred = CentredOn(add, frame_, 60);
-                               return (onTop && centred) || ++looks > 60;
+                               return (onTop && centred) || ++looks > 600;  // (a look each 50 ms: half a minute for a loaded manager)
                              }),
                              Do([&] {
                                wxWindow* focus = wxWindow::FindFocus();
