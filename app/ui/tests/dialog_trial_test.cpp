@@ -332,7 +332,8 @@ TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFil
       {Pause(4), Do([&] { typed = dialog()->GetPattern()->GetValue().utf8_string(); })},
       KeyPress('A', wxMOD_CONTROL),
       TypeWithXdotool(out + "/{env}.edi"),
-      {Do([&] {
+      // (the keys typed by xdotool arrive one by one: the names are read once all of them have)
+      {Until([&] { return dialog()->GetPattern()->GetValue().utf8_string() == out + "/{env}.edi"; }), Do([&] {
         names = dialog()->GetNames();
         ShotNow("split-colliding-names");
       })},
@@ -343,6 +344,7 @@ TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFil
        })},
       KeyPress('A', wxMOD_CONTROL),
       TypeWithXdotool(out + "/part{seq}.edi"),
+      {Until([&] { return dialog()->GetPattern()->GetValue().utf8_string() == out + "/part{seq}.edi"; })},
       ClickOn(ok),
       {Until([dialog] { return dialog() == nullptr; })},
   }));
