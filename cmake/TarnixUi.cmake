@@ -65,17 +65,15 @@ function(tarnix_gui_tests)
       list(APPEND suites "${suite}")
     endforeach()
   endforeach()
+  set(suite_of_each_test ${suites})
   list(REMOVE_DUPLICATES suites)
   # Leak checks are off: the toolkit keeps caches for the life of the process.
   set(environment "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
   # A suite of many tests starts before one of few, so that the last to end is a short one.
   foreach(suite IN LISTS suites)
-    set(tests_of_suite 0)
-    foreach(src IN LISTS srcs)
-      file(STRINGS "${src}" of_suite REGEX "^TEST(_F)?\\(${suite},")
-      list(LENGTH of_suite n)
-      math(EXPR tests_of_suite "${tests_of_suite} + ${n}")
-    endforeach()
+    set(of_suite ${suite_of_each_test})
+    list(FILTER of_suite INCLUDE REGEX "^${suite}$")
+    list(LENGTH of_suite tests_of_suite)
     add_test(NAME gui_tests.${suite}
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/on-display ${CMAKE_BINARY_DIR}/test-gui/${suite}
               timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.* --gtest_shuffle)
