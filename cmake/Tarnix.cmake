@@ -40,6 +40,17 @@ function(tarnix_test_dir_header target dir)
   target_include_directories(${target} PRIVATE "${folder}")
 endfunction()
 
+# The system headers most test files include, compiled once per test program into a precompiled
+# header that every test file of it starts from: parsing them again in each of some two hundred
+# test files was over half of the tests' compile time (gtest and gmock alone take five seconds a
+# file). Only system headers: a test file still sees exactly the project headers it includes.
+# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns this off (every file still includes what it uses).
+set(TARNIX_TEST_PRECOMPILED_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <map> <memory> <optional> <set> <sstream> <string> <string_view> <thread>
+  <vector> <unistd.h> <sys/stat.h> <sys/wait.h>)
+
 # tarnix_tests(NAME LIBS lib... [PROPERTIES key value ...]): one GoogleTest program from
 # tests/*.cpp of the calling folder, linked with LIBS (the folder's library and whatever its
 # tests call directly); PROPERTIES are added to its test.
@@ -57,6 +68,7 @@ function(tarnix_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${TARNIX_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} PRIVATE ${TARNIX_TEST_PRECOMPILED_HEADERS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   tarnix_test_dir_header(${name} "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   # The program runs whole, in one process and a shuffled order (the seed is printed first, and

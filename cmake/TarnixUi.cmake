@@ -47,6 +47,11 @@ function(tarnix_gui_tests)
   endif()
   add_executable(gui_tests ${srcs})
   target_compile_options(gui_tests PRIVATE ${TARNIX_TEST_COMPILE_OPTIONS})
+  # The toolkit's headers are two thirds of a window test file's parse: precompiled once, as the
+  # system headers of every test program are (cmake/Tarnix.cmake).
+  target_precompile_headers(gui_tests PRIVATE ${TARNIX_TEST_PRECOMPILED_HEADERS}
+    <wx/wx.h> <wx/uiaction.h> <wx/aui/auibook.h> <wx/propgrid/propgrid.h> <wx/stc/stc.h>
+    <wx/clipbrd.h> <wx/dataobj.h> <wx/listctrl.h> <wx/modalhook.h> <wx/notebook.h> <wx/vlbox.h>)
   target_link_libraries(gui_tests PRIVATE tarnui GTest::gtest GTest::gmock PkgConfig::X11)
   # The pages of the tests come through the web engine's module, as the program's do.
   add_dependencies(gui_tests tarnix_web)
