@@ -152,17 +152,27 @@ TEST_F(StartConnectionTest, TheWaitShownAsTheWindowComesUpIsOnTopWithTheKeys) {
   ASSERT_EQ(app_->StartCore(1, args), RunKind::Interactive);
   app_->GetServerConnection().SetResolve(std::string(kServer) + ":" + std::to_string(silent.Port()) + ":127.0.0.1");
   InstallConnectionDialogs(*app_);
+  // The window comes up where it stood last, placed as the program places it: a place asked for
+  // before the window is shown is the manager's to ignore (openbox puts a first window in the
+  // corner), so the program moves it there once shown.
+  ApplicationSettings::FramePlacement placement;
+  placement.left = 120;
+  placement.top = 90;
+  placement.right = 120 + 900;
+  placement.bottom = 90 + 600;
+  ApplicationSettings::WriteFramePlacement(placement);
   frame_ = new CMainFrame(app_->GetDictionaryManager());
-  frame_->SetSize(120, 90, 900, 600);
   frame_->Show();
   auto progress = [] { return ShownDialog<CJobProgressDialog>(); };
   bool onTop = false, centred = false, keys = false;
   int looks = 0;
+  std::string seen;
   InputScript script(Steps({{Until([&] { return progress() && progress()->IsShownOnScreen(); }),
                              // The manager has a moment to stack and focus it.
                              Until([&] {
                                onTop = OnTopWithTheKeys(progress(), frame_);
                                centred = CentredOn(progress(), frame_);
+                               seen = RectText(progress()->GetScreenRect()) + ", window at " + RectText(frame_->GetScreenRect());
                                return (onTop && centred) || ++looks > 600;  // (a look each 50 ms: half a minute for a loaded manager)
                              }),
                              Do([&] {
@@ -175,7 +185,7 @@ TEST_F(StartConnectionTest, TheWaitShownAsTheWindowComesUpIsOnTopWithTheKeys) {
   EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
   EXPECT_TRUE(onTop) << "stacking " << ::testing::PrintToString(StackingOrder()) << ", box " << XWindowOf(progress())
                      << ", window " << XWindowOf(frame_) << ", active " << ActiveWindow();
-  EXPECT_TRUE(centred);
+  EXPECT_TRUE(centred) << "box at " << seen;
   EXPECT_TRUE(keys);
   EXPECT_FALSE(app_->IsConnected());
 }

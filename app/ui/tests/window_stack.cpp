@@ -121,6 +121,10 @@ bool CentredOn(wxTopLevelWindow* window, wxWindow* parent, int slack) {
          std::abs((a.y + a.height / 2) - (b.y + b.height / 2)) <= slack;
 }
 
+std::string RectText(const wxRect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
 wxRect FramedRect(unsigned long window) {
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
   const Atom atom = XInternAtom(display, "_NET_FRAME_EXTENTS", True);

@@ -52,6 +52,8 @@ bool HoldsTheKeys(wxTopLevelWindow* window);
 bool OnTopWithTheKeys(wxTopLevelWindow* upper, wxTopLevelWindow* lower);
 // Whether the centre of `window` lies within `slack` pixels of the centre of `parent`.
 bool CentredOn(wxTopLevelWindow* window, wxWindow* parent, int slack = 40);
+// "x,y wxh" of a rectangle, for the messages of placement checks.
+std::string RectText(const wxRect& r);
 // Where a window the manager framed stands on the screen, its frame included (empty when the
 // window is not there or not framed).
 wxRect FramedRect(unsigned long window);
