@@ -431,9 +431,12 @@ class XmlWriter {
       return Text(s);
     }
     if (!HasHL7Escapes(s, *m_hl7)) return Text(s);
-    m_decoded.clear();
-    AppendHL7Decoded(s, *m_hl7, m_decoded);
-    Text(m_decoded);
+    // Decoded a share at a time: a long value takes no copy of its size.
+    for (std::size_t from = 0; from < s.size();) {
+      m_decoded.clear();
+      from = AppendHL7DecodedFrom(s, *m_hl7, m_decoded, from, kPieceChunk, m_decodeStop);
+      Text(m_decoded);
+    }
   }
   void Attr(std::string_view key, std::string_view value) {
     m_scratch.clear();
@@ -573,6 +576,9 @@ class XmlWriter {
   std::string m_scratch;  // attributes and error blocks on their way into the buffer
   unsigned char m_subComponent = '&';
   const CEDIDelimiters* m_hl7 = nullptr;  // the HL7 interchange's delimiters, whose escapes values decode
+  // The sub-component separator of values read where they are (0: values packed), at which an
+  // escape ends as at a packed separator.
+  char m_decodeStop = 0;
   std::string m_decoded;
   bool m_repeatingOpen = false;
   // Caches for this document (definitions live as long as their dictionaries).
@@ -610,13 +616,16 @@ void XmlWriter::RawLong(std::string_view s) {
 }
 
 void XmlWriter::Escaped(std::string_view s, unsigned char mask, int subComponent) {
-  if (s.size() * kMaxEscaped > Room()) {
+  if (s.size() * kMaxEscaped > Room()) [[unlikely]] {
     Flush();
-    if (s.size() * kMaxEscaped > Room()) {  // longer than a buffer can take escaped
-      m_scratch.resize(s.size() * kMaxEscaped);
-      char* const end = EscapeTo(s, m_scratch.data(), mask, subComponent);
-      m_scratch.resize(static_cast<std::size_t>(end - m_scratch.data()));
-      return RawLong(m_scratch);
+    // Longer than a buffer takes escaped: escaped a buffer's share at a time, never whole.
+    while (s.size() * kMaxEscaped > Room()) {
+      std::size_t n = Room() / kMaxEscaped;
+      // A sub-component separator (a NUL and its marker) stays in one share.
+      if (subComponent >= 0 && s[n - 1] == 0) --n;
+      m_pos = EscapeTo(s.substr(0, n), m_pos, mask, subComponent);
+      s.remove_prefix(n);
+      Flush();
     }
   }
   m_pos = EscapeTo(s, m_pos, mask, subComponent);
@@ -918,11 +927,19 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
 void XmlWriter::ElementLines(const CEDISeg& seg) {
   // Values the segment hands out with their table of byte kinds are read where they are, but for
   // a sub-component separator (HL7), which stays inside a piece as the two-byte form has it.
+  // Where the separator is the byte the writer writes for one (as it is read from the
+  // interchange's delimiters), the values are read where they are all the same: a packed copy
+  // would take twice their size.
   std::string_view text;
   const EDIByteKinds* kinds = nullptr;
-  if (seg.GetInputValues(text, kinds) && !HoldsSubComponents(*kinds, text)) {
-    if (!text.empty()) ElementLinesOf(KindsScan{kinds->kind, text.size()}, seg, text.data(), text.size());
-    return;
+  if (seg.GetInputValues(text, kinds)) {
+    const bool subComponents = HoldsSubComponents(*kinds, text);
+    if (!subComponents || m_subComponentByte == m_subComponent) {
+      m_decodeStop = subComponents ? static_cast<char>(m_subComponent) : 0;
+      if (!text.empty()) ElementLinesOf(KindsScan{kinds->kind, text.size()}, seg, text.data(), text.size());
+      m_decodeStop = 0;
+      return;
+    }
   }
   PackedElementLines(seg);
 }

@@ -31,6 +31,7 @@
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "engine/tests/seg_readers_util.h"
 #include "tarnix_test_dir.h"
 
 namespace fs = std::filesystem;
@@ -353,6 +354,35 @@ TEST(XmlExportEscaping, EveryByteAtEveryPlaceOfALongValue) {
     }
   }
   EXPECT_EQ(checked, 255 * 19);
+}
+
+// A value many times longer than the writer's buffer (a megabyte of bytes to escape at places
+// that fall on every side of where the buffer is handed on) comes out whole, escaped as a short
+// one is; an HL7 value's sub-component separators (kept beside a NUL inside the value) too.
+TEST(XmlExportEscaping, AValueLongerThanTheBufferComesOutWhole) {
+  std::string value(1 << 20, 'v');
+  for (std::size_t i = 0; i < value.size(); i += 997) value[i] = '&';
+  for (std::size_t i = 5; i < value.size(); i += 1009) value[i] = '\x01';
+  for (std::size_t i = 7; i < value.size(); i += 8191) value[i] = '<';
+  CEDISeg seg("ZZZ");
+  seg.SetElement(0, value);
+  std::string xml;
+  CFileStream stream;
+  stream.OpenMemoryOutput(xml);
+  WriteSegmentXml(stream, seg, nullptr);
+  stream.Close();
+  EXPECT_TRUE(xml == "<Segment type=\"ZZZ\">\n<Element loc=\"ZZZ01\">" + ContentEscaped(value) +
+                         "</Element>\n</Segment>\n");
+
+  std::string field(1 << 20, 'h');
+  for (std::size_t i = 1; i < field.size(); i += 4093) field[i] = '&';  // HL7's sub-component separator
+  CEDIFile file;
+  CFileStream hl7;
+  const std::string text = "MSH|^~\\&|APP|FAC|APP2|FAC2|20210101||ORU^R01|1|P|2.5\rOBX|1|ST|A||" + field + "\r";
+  hl7.OpenMemory(text);
+  file.Parse(hl7, -1);
+  const std::string exported = seg_readers::Xml(file);
+  EXPECT_NE(exported.find(">" + ContentEscaped(field) + "</Element>"), std::string::npos);
 }
 
 }  // namespace
