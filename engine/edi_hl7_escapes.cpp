@@ -51,6 +51,20 @@ bool HasHL7Escapes(std::string_view value, const CEDIDelimiters& d) {
   return d.release && value.find(d.release) != std::string_view::npos;
 }
 
+namespace {
+// Bytes outside an escape, each `stop` (a separator read where it stood) packed as the
+// sub-component separator it is.
+void AppendPlain(std::string_view bytes, char stop, std::string& out) {
+  if (stop)
+    for (std::size_t at; (at = bytes.find(stop)) != std::string_view::npos; bytes.remove_prefix(at + 1)) {
+      out.append(bytes.substr(0, at));
+      out += '\0';
+      out += EDIPacked::kSubComponent;
+    }
+  out.append(bytes);
+}
+}  // namespace
+
 void AppendHL7Decoded(std::string_view value, const CEDIDelimiters& d, std::string& out) {
   AppendHL7DecodedFrom(value, d, out, 0, value.size() + 1);  // decoding never lengthens a value
 }
@@ -66,7 +80,7 @@ std::size_t AppendHL7DecodedFrom(std::string_view value, const CEDIDelimiters& d
     // The bytes before the escape, as many as are still wanted (a separator's NUL with its marker).
     std::size_t plain = std::min(open - i, enough - out.size());
     if (plain && i + plain < open && value[i + plain - 1] == 0) ++plain;
-    out.append(value.substr(i, plain));
+    AppendPlain(value.substr(i, plain), stop, out);
     i += plain;
     if (i < open || open == value.size()) continue;
     // The body runs to the next escape character, within this value piece (a packed separator

@@ -22,7 +22,7 @@ void AppendHL7Decoded(std::string_view value, const CEDIDelimiters& d, std::stri
 // escapes and never between a packed separator's NUL and its marker: where to go on from (the
 // value's size at its end). An escape's body ends at the escape character, at a NUL (a packed
 // separator's) and at `stop` (the sub-component separator of values read as they stood; 0 for
-// none).
+// none), which is appended packed (NUL and its marker).
 std::size_t AppendHL7DecodedFrom(std::string_view value, const CEDIDelimiters& d, std::string& out, std::size_t from,
                                  std::size_t most, char stop = 0);
 std::string DecodeHL7Value(std::string_view value, const CEDIDelimiters& d);

@@ -27,6 +27,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
@@ -356,6 +357,39 @@ TEST(XmlExportEscaping, EveryByteAtEveryPlaceOfALongValue) {
   EXPECT_EQ(checked, 255 * 19);
 }
 
+// HL7 values with sub-components and escapes (a delimiter, hexadecimal data that is a control
+// byte or the sub-component delimiter, an escape running into a separator, one left open) export
+// the same from the bytes read, from the segment's own narrow copy and from its two-byte form.
+TEST(XmlExportEscaping, Hl7SubComponentsAndEscapesExportAlikeFromEveryForm) {
+  const std::string text =
+      "MSH|^~\\&|APP|FAC|APP2|FAC2|20210101||ORU^R01|1|P|2.5\r"
+      "OBX|1|TX|A&B^C||a&b\\T\\c&\\X03\\d&\\X26\\e~f&\\X4&1\\g&h\\S\\|x\\E\\y&z|open\\X4&end\r"
+      "NTE|1||plain&sub^comp~rep\r";
+  std::vector<std::string> exports;
+  for (int form = 0; form < 3; ++form) {
+    SCOPED_TRACE(form);
+    CEDIFile file;
+    CFileStream stream;
+    const auto held = std::make_shared<const std::string>(text);
+    if (form == 0)
+      stream.OpenHeldMemory(held);
+    else
+      stream.OpenMemory(text);
+    ASSERT_NE(file.Parse(stream, -1), EDIParseResult::kNotRead);
+    for (CEDISeg* seg : seg_readers::Segments(file)) {
+      if (form == 0) {
+        EXPECT_TRUE(seg->ValuesInInput() || std::string_view(seg->GetTag()) == "MSH");
+      } else if (form == 2) {
+        seg->OwnValues();  // two bytes a separator
+      }
+    }
+    exports.push_back(seg_readers::Xml(file));
+  }
+  EXPECT_NE(exports[0].find("&amp;"), std::string::npos);
+  EXPECT_EQ(exports[0], exports[1]);
+  EXPECT_EQ(exports[1], exports[2]);
+}
+
 // A value many times longer than the writer's buffer (a megabyte of bytes to escape at places
 // that fall on every side of where the buffer is handed on) comes out whole, escaped as a short
 // one is; an HL7 value's sub-component separators (kept beside a NUL inside the value) too.
@@ -383,6 +417,17 @@ TEST(XmlExportEscaping, AValueLongerThanTheBufferComesOutWhole) {
   file.Parse(hl7, -1);
   const std::string exported = seg_readers::Xml(file);
   EXPECT_NE(exported.find(">" + ContentEscaped(field) + "</Element>"), std::string::npos);
+
+  // A finding that quotes the long value, in the error block before its interchange.
+  CEDISeg* obx = nullptr;
+  for (CEDISeg* seg : seg_readers::Segments(file))
+    if (std::string_view(seg->GetTag()) == "OBX") obx = seg;
+  ASSERT_NE(obx, nullptr);
+  obx->Messages().AddErrorF(EDICode::kParse, "Invalid value '%s'", field.c_str());
+  const std::string withFinding = seg_readers::Xml(file);
+  const std::size_t finding = withFinding.find("<ErrorMsg>Invalid value '" + ContentEscaped(field) + "'</ErrorMsg>");
+  EXPECT_NE(finding, std::string::npos);
+  EXPECT_LT(finding, withFinding.find("<Interchange"));
 }
 
 }  // namespace
