@@ -230,9 +230,10 @@ TEST(ElementIndex, EveryChangeAfterTheIndexKeepsEveryReaderRight) {
   }
 }
 
-// A record given back to its pool and handed out again, and a file's records freed with their
-// blocks and others made where they were: none reads by the index of the one before.
-TEST(ElementIndex, ARecordMadeAgainWhereAnIndexedOneWasReadsItsOwnValues) {
+// A record given back to its pool and handed out again reads its own values, not by the index of
+// the one before; records freed with their pool's blocks leave no index behind; files made one
+// after another read their own.
+TEST(ElementIndex, AReleasedOrFreedRecordLeavesNoIndexBehind) {
   {
     CEDIEnv env;
     CEDISeg* first = env.SegmentPool().Allocate("REF", &env);
@@ -245,6 +246,28 @@ TEST(ElementIndex, ARecordMadeAgainWhereAnIndexedOneWasReadsItsOwnValues) {
     EXPECT_EQ(second->GetElementCount(), 180);
     EXPECT_EQ(second->GetElement(150), "BB150");
   }
+  // Records freed with their pool's blocks, without being destroyed one by one: as many indexed
+  // as the process keeps, then none once their interchange is gone.
+  {
+    std::string wide;
+    for (int k = 0; k < 16; ++k) {
+      wide += "REF";
+      for (int e = 0; e < 130; ++e) wide += "*A" + std::to_string(e);
+      wide += "~\n";
+    }
+    std::string text = WideX12(1);
+    text.insert(text.find("DTM*"), wide);
+    Parsed parsed = Parse(text, false);
+    int indexed = 0;
+    for (const CEDISeg* seg : Segments(*parsed.file)) {
+      if (seg->GetElementCount() != 130) continue;
+      ASSERT_EQ(seg->GetElement(129), "A129");
+      ++indexed;
+    }
+    ASSERT_EQ(indexed, 16);
+    ASSERT_EQ(CEDISeg::ElementIndexesHeld(), 16u);
+  }
+  EXPECT_EQ(CEDISeg::ElementIndexesHeld(), 0u);
   for (int round = 0; round < 3; ++round) {
     const int elements = 200 + 50 * round;  // each file's segment wider than the one before
     std::string text = WideX12(elements);
