@@ -334,6 +334,21 @@ std::string ContentEscaped(std::string_view value) {
   return out;
 }
 
+// The export of a segment ZZZ holding one value, and what it must be.
+std::string OneValueExport(std::string_view value) {
+  CEDISeg seg("ZZZ");
+  seg.SetElement(0, value);
+  std::string xml;
+  CFileStream stream;
+  stream.OpenMemoryOutput(xml);
+  WriteSegmentXml(stream, seg, nullptr);
+  stream.Close();
+  return xml;
+}
+std::string OneValueExpected(std::string_view value) {
+  return "<Segment type=\"ZZZ\">\n<Element loc=\"ZZZ01\">" + ContentEscaped(value) + "</Element>\n</Segment>\n";
+}
+
 TEST(XmlExportEscaping, EveryByteAtEveryPlaceOfALongValue) {
   int checked = 0;
   for (int b = 1; b < 256; ++b) {
@@ -341,16 +356,7 @@ TEST(XmlExportEscaping, EveryByteAtEveryPlaceOfALongValue) {
       std::string value(19, 'v');
       value[at] = static_cast<char>(b);
       if (at + 9 < value.size()) value[at + 9] = '&';  // a second one in a later run
-      CEDISeg seg("ZZZ");
-      seg.SetElement(0, value);
-      std::string xml;
-      CFileStream stream;
-      stream.OpenMemoryOutput(xml);
-      WriteSegmentXml(stream, seg, nullptr);
-      stream.Close();
-      const std::string expected = "<Segment type=\"ZZZ\">\n<Element loc=\"ZZZ01\">" + ContentEscaped(value) +
-                                   "</Element>\n</Segment>\n";
-      ASSERT_EQ(xml, expected) << "byte " << b << " at " << at;
+      ASSERT_EQ(OneValueExport(value), OneValueExpected(value)) << "byte " << b << " at " << at;
       ++checked;
     }
   }
@@ -398,15 +404,7 @@ TEST(XmlExportEscaping, AValueLongerThanTheBufferComesOutWhole) {
   for (std::size_t i = 0; i < value.size(); i += 997) value[i] = '&';
   for (std::size_t i = 5; i < value.size(); i += 1009) value[i] = '\x01';
   for (std::size_t i = 7; i < value.size(); i += 8191) value[i] = '<';
-  CEDISeg seg("ZZZ");
-  seg.SetElement(0, value);
-  std::string xml;
-  CFileStream stream;
-  stream.OpenMemoryOutput(xml);
-  WriteSegmentXml(stream, seg, nullptr);
-  stream.Close();
-  EXPECT_TRUE(xml == "<Segment type=\"ZZZ\">\n<Element loc=\"ZZZ01\">" + ContentEscaped(value) +
-                         "</Element>\n</Segment>\n");
+  EXPECT_TRUE(OneValueExport(value) == OneValueExpected(value));
 
   std::string field(1 << 20, 'h');
   for (std::size_t i = 1; i < field.size(); i += 4093) field[i] = '&';  // HL7's sub-component separator
