@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -165,7 +166,7 @@ inline bool MayNeedEscape(std::uint64_t v) {
 // answers the end. With `subComponent` (0-255) a NUL and the marker after it are an HL7
 // sub-component separator, written as that byte escaped. Runs of 8 bytes that need nothing
 // are copied as they are.
-char* EscapeTo(std::string_view text, char* out, unsigned char mask, int subComponent = -1) {
+char* EscapeTo(std::string_view text, char* out, unsigned char mask, int subComponent = -1, int rawSub = -1) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
@@ -183,11 +184,11 @@ char* EscapeTo(std::string_view text, char* out, unsigned char mask, int subComp
       *out++ = static_cast<char>(c);
       continue;
     }
-    if (c == 0 && subComponent >= 0) {
+    if ((c == 0 || c == rawSub) && subComponent >= 0) {
       const auto sub = static_cast<unsigned char>(subComponent);
       if (kEscape.cls[sub] & mask) out = EscapeByteTo(sub, out, mask);
       else *out++ = static_cast<char>(sub);
-      if (p < end) ++p;  // the marker
+      if (c == 0 && p < end) ++p;  // the marker
       continue;
     }
     out = EscapeByteTo(c, out, mask);
@@ -311,15 +312,37 @@ constexpr LineEnds kFileEnds{kCrLf, "\r\r\n", kTextMask};
 // of content becomes CR LF too.
 constexpr LineEnds kCrLfEnds{kCrLf, kCrLf, kTextCrLfMask};
 
-void AppendErrorBlock(std::string& out, std::string_view start, std::string_view value, const CEDIMessageList& list,
+// The error blocks' text as it is made: a writer may take it away and empty it (`spill`) once it
+// has grown long, so that a long finding (one quoting a long value) is escaped a share at a time
+// and never whole into it.
+struct ErrorText {
+  std::string& out;
+  std::function<void(std::string&)> spill;  // none: the text keeps everything
+
+  void Escaped(std::string_view text, unsigned char mask) {
+    constexpr std::size_t kShare = 1 << 16;
+    for (; spill && text.size() > kShare; text.remove_prefix(kShare)) {
+      AppendEscaped(text.substr(0, kShare), out, mask);
+      Spill();
+    }
+    AppendEscaped(text, out, mask);
+    if (out.size() > kShare) Spill();
+  }
+  void Spill() {
+    if (spill) spill(out);
+  }
+};
+
+void AppendErrorBlock(ErrorText& text, std::string_view start, std::string_view value, const CEDIMessageList& list,
                       const LineEnds& ends) {
+  std::string& out = text.out;
   out += start;
   XmlEscape(value, out, true);
   out += "\">";
   out += ends.error;
   for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) {
     out += "<ErrorMsg>";
-    AppendEscaped(m->GetText(), out, ends.textMask);
+    text.Escaped(m->GetText(), ends.textMask);
     out += "</ErrorMsg>";
     out += ends.error;
   }
@@ -327,7 +350,7 @@ void AppendErrorBlock(std::string& out, std::string_view start, std::string_view
   out += ends.error;
 }
 
-void AppendTxnErrors(const CEDITxn& txn, std::string& out, const LineEnds& end) {
+void AppendTxnErrors(const CEDITxn& txn, ErrorText& out, const LineEnds& end) {
   if (HasOwnMessages(txn.Messages()))
     AppendErrorBlock(out, "<Error type=\"MESSAGE\" ctrl=\"", txn.GetProperty(EDIKey::kControl), txn.Messages(), end);
   for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
@@ -336,14 +359,14 @@ void AppendTxnErrors(const CEDITxn& txn, std::string& out, const LineEnds& end) 
   }
 }
 
-void AppendGroupErrors(const CEDIGrp& grp, std::string& out, const LineEnds& end) {
+void AppendGroupErrors(const CEDIGrp& grp, ErrorText& out, const LineEnds& end) {
   if (HasOwnMessages(grp.Messages()))
     AppendErrorBlock(out, "<Error type=\"GROUP\" ctrl=\"", grp.GetPropertyText(EDIKey::kControl), grp.Messages(), end);
   for (const CEDITxn* txn = grp.GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
     AppendTxnErrors(*txn, out, end);
 }
 
-void AppendEnvErrors(const CEDIEnv& env, std::string& out, const LineEnds& end) {
+void AppendEnvErrors(const CEDIEnv& env, ErrorText& out, const LineEnds& end) {
   if (HasOwnMessages(env.Messages()))
     AppendErrorBlock(out, "<Error type=\"ENVELOPE\" ctrl=\"", env.GetPropertyText(EDIKey::kControl), env.Messages(), end);
   for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) AppendGroupErrors(*grp, out, end);
@@ -419,21 +442,25 @@ class XmlWriter {
     Raw(m_nl);
   }
   // Escaped text: content (with HL7 sub-component separators) or an attribute value.
-  void Text(std::string_view s) { Escaped(s, m_ends.textMask, m_subComponent); }
+  void Text(std::string_view s) { Escaped(s, m_ends.textMask, m_subComponent, m_rawSub); }
   void AttrText(std::string_view s) { Escaped(s, kAttrMask, -1); }
   // A value as a reader sees it: HL7 escape sequences decoded.
   [[gnu::always_inline]] void ValueText(std::string_view s) {
     if (!m_hl7) [[likely]] {
       if (s.size() * kMaxEscaped <= Room()) [[likely]] {
-        m_pos = EscapeTo(s, m_pos, m_ends.textMask, m_subComponent);
+        m_pos = EscapeTo(s, m_pos, m_ends.textMask, m_subComponent, m_rawSub);
         return;
       }
       return Text(s);
     }
     if (!HasHL7Escapes(s, *m_hl7)) return Text(s);
-    m_decoded.clear();
-    AppendHL7Decoded(s, *m_hl7, m_decoded);
-    Text(m_decoded);
+    // Decoded a share at a time: a long value takes no copy of its size. Its separators come
+    // out packed, apart from a decoded byte that is the same.
+    for (std::size_t from = 0; from < s.size();) {
+      m_decoded.clear();
+      from = AppendHL7DecodedFrom(s, *m_hl7, m_decoded, from, kPieceChunk, static_cast<char>(std::max(m_rawSub, 0)));
+      Escaped(m_decoded, m_ends.textMask, m_subComponent, -1);
+    }
   }
   void Attr(std::string_view key, std::string_view value) {
     m_scratch.clear();
@@ -459,7 +486,9 @@ class XmlWriter {
 
   std::size_t Room() const { return static_cast<std::size_t>(m_end - m_pos); }
   void RawLong(std::string_view s);
-  void Escaped(std::string_view s, unsigned char mask, int subComponent);
+  // `subComponent`: the byte an HL7 sub-component separator is written as, the separator a NUL
+  // and its marker, or the byte `rawSub` (values read where they are).
+  void Escaped(std::string_view s, unsigned char mask, int subComponent, int rawSub = -1);
 
   // Hashes texts and views alike, so a code is looked up without a copy.
   struct TextHash {
@@ -573,6 +602,9 @@ class XmlWriter {
   std::string m_scratch;  // attributes and error blocks on their way into the buffer
   unsigned char m_subComponent = '&';
   const CEDIDelimiters* m_hl7 = nullptr;  // the HL7 interchange's delimiters, whose escapes values decode
+  // The byte that is a sub-component separator in the values read where they are (-1: none):
+  // written as the separator, and an escape ends at it as at a packed one.
+  int m_rawSub = -1;
   std::string m_decoded;
   bool m_repeatingOpen = false;
   // Caches for this document (definitions live as long as their dictionaries).
@@ -609,17 +641,20 @@ void XmlWriter::RawLong(std::string_view s) {
   }
 }
 
-void XmlWriter::Escaped(std::string_view s, unsigned char mask, int subComponent) {
-  if (s.size() * kMaxEscaped > Room()) {
+void XmlWriter::Escaped(std::string_view s, unsigned char mask, int subComponent, int rawSub) {
+  if (s.size() * kMaxEscaped > Room()) [[unlikely]] {
     Flush();
-    if (s.size() * kMaxEscaped > Room()) {  // longer than a buffer can take escaped
-      m_scratch.resize(s.size() * kMaxEscaped);
-      char* const end = EscapeTo(s, m_scratch.data(), mask, subComponent);
-      m_scratch.resize(static_cast<std::size_t>(end - m_scratch.data()));
-      return RawLong(m_scratch);
+    // Longer than a buffer takes escaped: escaped a buffer's share at a time, never whole.
+    while (s.size() * kMaxEscaped > Room()) {
+      std::size_t n = Room() / kMaxEscaped;
+      // A sub-component separator (a NUL and its marker) stays in one share.
+      if (subComponent >= 0 && s[n - 1] == 0) --n;
+      m_pos = EscapeTo(s.substr(0, n), m_pos, mask, subComponent, rawSub);
+      s.remove_prefix(n);
+      Flush();
     }
   }
-  m_pos = EscapeTo(s, m_pos, mask, subComponent);
+  m_pos = EscapeTo(s, m_pos, mask, subComponent, rawSub);
 }
 
 void XmlWriter::Document(const CEDIFile& file, const CXmlStylesheetRef* stylesheet) {
@@ -645,7 +680,11 @@ void XmlWriter::Document(const CEDIFile& file, const CXmlStylesheetRef* styleshe
 
 void XmlWriter::Interchange(const CEDIEnv& env) {
   m_scratch.clear();
-  AppendEnvErrors(env, m_scratch, m_ends);
+  ErrorText errors{m_scratch, [this](std::string& text) {
+                     Raw(text);
+                     text.clear();
+                   }};
+  AppendEnvErrors(env, errors, m_ends);
   Raw(m_scratch);
   const int standard = env.GetStandard();
   Raw("<Interchange ");
@@ -918,10 +957,14 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
 void XmlWriter::ElementLines(const CEDISeg& seg) {
   // Values the segment hands out with their table of byte kinds are read where they are, but for
   // a sub-component separator (HL7), which stays inside a piece as the two-byte form has it.
+  // A sub-component separator there is written as a packed one is (a packed copy would take
+  // twice the values' size).
   std::string_view text;
   const EDIByteKinds* kinds = nullptr;
-  if (seg.GetInputValues(text, kinds) && !HoldsSubComponents(*kinds, text)) {
+  if (seg.GetInputValues(text, kinds)) {
+    m_rawSub = HoldsSubComponents(*kinds, text) ? m_subComponentByte : -1;
     if (!text.empty()) ElementLinesOf(KindsScan{kinds->kind, text.size()}, seg, text.data(), text.size());
+    m_rawSub = -1;
     return;
   }
   PackedElementLines(seg);
@@ -1024,7 +1067,8 @@ void WriteXmlAttribute(std::string_view key, std::string_view value, std::string
 }
 
 std::string WriteErrorsXml(const CEDIParseObject& object) {
-  std::string out;
+  std::string text;
+  ErrorText out{text, nullptr};
   switch (object.GetKind()) {
     case CEDINodeKind::Interchange: AppendEnvErrors(static_cast<const CEDIEnv&>(object), out, kLfEnds); break;
     case CEDINodeKind::Group: AppendGroupErrors(static_cast<const CEDIGrp&>(object), out, kLfEnds); break;
@@ -1032,7 +1076,7 @@ std::string WriteErrorsXml(const CEDIParseObject& object) {
     case CEDINodeKind::File:
     case CEDINodeKind::Segment: break;  // the file's own messages are not exported
   }
-  return out;
+  return text;
 }
 
 void WriteTransactionXml(CFileStream& stream, const CEDITxn& txn, const CXmlNameMap* names) {

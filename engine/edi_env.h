@@ -101,6 +101,10 @@ class CEDIEnv : public CEDIParseObject {
   bool DroppedBytes() const { return GetRare() && GetRare()->droppedBytes; }
   // Keeps the interchange's bytes as read, with a digest of the model as it is now written.
   void KeepBytesAsRead(std::string bytes);
+  // Whether writing the model gives back the bytes [from, to) of `stream` (read a piece at a time
+  // beside the writing, no copy of them made): such bytes need not be kept to be written as read.
+  // The stream is left where it was.
+  bool ModelWritesBytesOf(CFileStream& stream, std::int64_t from, std::int64_t to);
   bool HasBytesAsRead() const { return GetRare() && !GetRare()->bytesAsRead.empty(); }
   const std::string& GetBytesAsRead() const { return GetRare() ? GetRare()->bytesAsRead : EDIEmptyText(); }
   // Whether the model now writes other bytes than it did when the bytes as read were kept.
@@ -256,8 +260,9 @@ class CEDIEnv : public CEDIParseObject {
   // Moves the messages the segment reader attached to a header segment to the interchange.
   void TakeSegmentMessages(CEDISeg& segment);
 
-  // The model's bytes: what Write writes from the model (WriteModel), in a buffer.
-  std::string ModelBytes();
+  // A digest of the model's bytes (what Write writes from the model, WriteModel), taken as they
+  // are written: no copy of them is made.
+  std::size_t ModelDigest();
   int WriteModel(CFileStream& stream);
   // The writer behind Write: header, body and trailer.
   int WriteInterchange(CFileStream& stream);

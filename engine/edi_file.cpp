@@ -407,7 +407,8 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       if (damagedSinceRead) env->SetTextBefore(BytesBetween(stream, readUpTo, tagOffset));
       damagedSinceRead = false;
       // An interchange whose model lacks some of its bytes is written back as it was read.
-      if (env->DroppedBytes()) env->KeepBytesAsRead(BytesBetween(stream, tagOffset, stream.Tell()));
+      if (env->DroppedBytes() && !env->ModelWritesBytesOf(stream, tagOffset, stream.Tell()))
+        env->KeepBytesAsRead(BytesBetween(stream, tagOffset, stream.Tell()));
       if (kind == kBareHL7) {
         AddEnvelope(std::move(env));
         readUpTo = stream.Tell();

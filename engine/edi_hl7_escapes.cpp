@@ -1,5 +1,7 @@
 #include "engine/edi_hl7_escapes.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 #include "engine/edi_delimiters.h"
@@ -49,17 +51,43 @@ bool HasHL7Escapes(std::string_view value, const CEDIDelimiters& d) {
   return d.release && value.find(d.release) != std::string_view::npos;
 }
 
+namespace {
+// Bytes outside an escape, each `stop` (a separator read where it stood) packed as the
+// sub-component separator it is.
+void AppendPlain(std::string_view bytes, char stop, std::string& out) {
+  if (stop)
+    for (std::size_t at; (at = bytes.find(stop)) != std::string_view::npos; bytes.remove_prefix(at + 1)) {
+      out.append(bytes.substr(0, at));
+      out += '\0';
+      out += EDIPacked::kSubComponent;
+    }
+  out.append(bytes);
+}
+}  // namespace
+
 void AppendHL7Decoded(std::string_view value, const CEDIDelimiters& d, std::string& out) {
+  AppendHL7DecodedFrom(value, d, out, 0, value.size() + 1);  // decoding never lengthens a value
+}
+
+std::size_t AppendHL7DecodedFrom(std::string_view value, const CEDIDelimiters& d, std::string& out, std::size_t from,
+                                 std::size_t most, char stop) {
   const char escape = d.release;
-  std::size_t i = 0;
-  while (i < value.size()) {
-    const std::size_t open = escape ? value.find(escape, i) : std::string_view::npos;
-    if (open == std::string_view::npos) break;
-    out.append(value.substr(i, open - i));
+  const std::size_t enough = out.size() + most;
+  std::size_t i = from;
+  while (i < value.size() && out.size() < enough) {
+    std::size_t open = escape ? value.find(escape, i) : std::string_view::npos;
+    if (open == std::string_view::npos) open = value.size();
+    // The bytes before the escape, as many as are still wanted (a separator's NUL with its marker).
+    std::size_t plain = std::min(open - i, enough - out.size());
+    if (plain && i + plain < open && value[i + plain - 1] == 0) ++plain;
+    AppendPlain(value.substr(i, plain), stop, out);
+    i += plain;
+    if (i < open || open == value.size()) continue;
     // The body runs to the next escape character, within this value piece (a packed separator
     // marker ends it).
     std::size_t close = open + 1;
-    while (close < value.size() && value[close] != escape && value[close] != 0) ++close;
+    while (close < value.size() && value[close] != escape && value[close] != 0 && (!stop || value[close] != stop))
+      ++close;
     if (close >= value.size() || value[close] != escape) {
       out.append(value.substr(open, close - open));
       i = close;
@@ -73,7 +101,7 @@ void AppendHL7Decoded(std::string_view value, const CEDIDelimiters& d, std::stri
     }
     i = close + 1;
   }
-  if (i < value.size()) out.append(value.substr(i));
+  return i;
 }
 
 std::string DecodeHL7Value(std::string_view value, const CEDIDelimiters& d) {

@@ -4,6 +4,7 @@
 // changed is written back byte for byte. Where a value is shown or exported it is decoded; a
 // value a user typed is escaped before it is stored, so that no delimiter of the interchange
 // can change the structure.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@ bool HasHL7Escapes(std::string_view value, const CEDIDelimiters& d);
 // decoded. Formatting escapes (H, N, .br and the like), unknown ones and an escape character
 // without its closing one are kept as read; the packed separator markers pass through.
 void AppendHL7Decoded(std::string_view value, const CEDIDelimiters& d, std::string& out);
+// AppendHL7Decoded from `from` on, stopping once about `most` bytes were appended, between two
+// escapes and never between a packed separator's NUL and its marker: where to go on from (the
+// value's size at its end). An escape's body ends at the escape character, at a NUL (a packed
+// separator's) and at `stop` (the sub-component separator of values read as they stood; 0 for
+// none), which is appended packed (NUL and its marker).
+std::size_t AppendHL7DecodedFrom(std::string_view value, const CEDIDelimiters& d, std::string& out, std::size_t from,
+                                 std::size_t most, char stop = 0);
 std::string DecodeHL7Value(std::string_view value, const CEDIDelimiters& d);
 
 // The stored form of a typed value: every delimiter of the interchange (field, component,

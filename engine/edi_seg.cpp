@@ -11,6 +11,8 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/edi_chunks.h"
 #include "engine/edi_definition.h"
@@ -631,6 +633,126 @@ bool CEDISeg::HasSeparatorBeforeLineEnd() const {
   return rare && rare->separatorBeforeLineEnd;
 }
 
+// --- Element index ---------------------------------------------------------
+
+// Where each element of a segment begins and ends, in the places ElementRange gives, and the
+// size of the text they are in (values narrow or kept in the input: their text without its end;
+// two bytes a separator: the content without NUL NUL).
+struct EDIElementIndex {
+  std::vector<std::uint32_t> begins;
+  std::vector<std::uint32_t> ends;
+  std::size_t size = 0;
+  int Count() const { return static_cast<int>(begins.size()); }
+  void Add(std::size_t begin, std::size_t end) {
+    if (begins.size() >= static_cast<std::size_t>(CEDISeg::kMaxElements)) return;
+    begins.push_back(static_cast<std::uint32_t>(begin));
+    ends.push_back(static_cast<std::uint32_t>(end));
+  }
+};
+
+namespace {
+
+thread_local std::uint64_t t_elementsWalked = 0;
+
+// The element indexes the process keeps: the latest few, by record address. A reader goes
+// through the elements of one segment (a page of a transaction, a check) before the next, so a
+// few cover every reader at work; an older one is dropped and made again when asked.
+class ElementIndexTable {
+ public:
+  static constexpr std::size_t kKept = 16;
+  std::shared_ptr<const EDIElementIndex> Find(const CEDISeg* seg) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [key, index] : m_items)
+      if (key == seg) return index;
+    return nullptr;
+  }
+  void Put(const CEDISeg* seg, std::shared_ptr<const EDIElementIndex> index) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase_if(m_items, [seg](const auto& item) { return item.first == seg; });
+    if (m_items.size() >= kKept) m_items.erase(m_items.begin());
+    m_items.emplace_back(seg, std::move(index));
+    m_held.store(m_items.size(), std::memory_order_relaxed);
+  }
+  // Drops the indexes of the records in [begin, end).
+  void DropIn(const void* begin, const void* end) {
+    if (!Held()) [[likely]]
+      return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase_if(m_items, [begin, end](const auto& item) {
+      return std::less_equal<const void*>()(begin, item.first) && std::less<const void*>()(item.first, end);
+    });
+    m_held.store(m_items.size(), std::memory_order_relaxed);
+  }
+  // Read without the lock first: a change of the values asks on every edit.
+  std::size_t Held() const { return m_held.load(std::memory_order_relaxed); }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::pair<const CEDISeg*, std::shared_ptr<const EDIElementIndex>>> m_items;
+  std::atomic<std::size_t> m_held{0};
+};
+
+ElementIndexTable& ElementIndexes() {
+  static ElementIndexTable* table = new ElementIndexTable;  // never destroyed: records may die at exit
+  return *table;
+}
+
+}  // namespace
+
+std::uint64_t CEDISeg::ElementsWalked() { return t_elementsWalked; }
+
+std::size_t CEDISeg::ElementIndexesHeld() { return ElementIndexes().Held(); }
+
+void CEDISeg::DropElementIndex() {
+  ElementIndexTable& table = ElementIndexes();
+  if (table.Held()) [[unlikely]]
+    table.DropIn(this, this + 1);
+}
+
+std::shared_ptr<const EDIElementIndex> CEDISeg::ElementIndex() const {
+  ElementIndexTable& table = ElementIndexes();
+  if (table.Held())
+    if (auto index = table.Find(this)) return index;
+  auto index = MakeElementIndex();
+  table.Put(this, index);
+  return index;
+}
+
+std::shared_ptr<const EDIElementIndex> CEDISeg::MakeElementIndex() const {
+  auto index = std::make_shared<EDIElementIndex>();
+  if (const EDIByteKinds* kinds = Kinds()) {
+    const std::string_view text = KindsText();
+    index->size = text.size();
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (kinds->Of(text[i]) != kElement) continue;
+      index->Add(begin, i);
+      begin = i + 1;
+    }
+    if (!text.empty()) index->Add(begin, text.size());
+  } else if (const std::string_view content = Content(); !content.empty()) {
+    index->size = content.size();
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+      if (content[i] != 0) continue;
+      if (i + 1 < content.size() && content[i + 1] == kElement) {
+        index->Add(begin, i);
+        begin = i + 2;
+      }
+      ++i;
+    }
+    index->Add(begin, content.size());
+  }
+  t_elementsWalked += index->begins.size();
+  return index;
+}
+
+const char* CEDISeg::KindsStart() const {
+  if (m_inInput) [[unlikely]]
+    return InputSource()->base + m_dataDistance;
+  return Data();
+}
+
 // --- Record ------------------------------------------------------------------
 
 CEDISeg::CEDISeg(const char* tag) {
@@ -681,6 +803,7 @@ void CEDISeg::BindOutOfLine(std::uint64_t pair, std::uint16_t number) {
 }
 
 void CEDISeg::FreeBytes() {
+  DropElementIndex();
   m_narrow = 0;
   if (m_inInput) {  // the bytes are the source's
     m_inInput = 0;
@@ -876,6 +999,9 @@ std::string_view CEDISeg::GetSubComponent(int element, int component, int subCom
   if (element < 0) return {};
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
+  if (m_elementCount == kCountOnDemand && element > 0) [[unlikely]]
+    return GetIndexedValue(element, component, subComponent, repeat);
+  t_elementsWalked += static_cast<std::uint64_t>(element);
   if (m_narrow) [[likely]] {
     const std::string_view text = NarrowText();
     NarrowCursor cursor{text.data(), text.data() + text.size()};
@@ -893,6 +1019,24 @@ std::string_view CEDISeg::GetSubComponent(int element, int component, int subCom
   if (!p) return {};
   PackedCursor cursor{p};
   if (!StepToValue(cursor, element, component, subComponent, repeat)) return {};
+  return std::string_view(cursor.p, ValueLength(cursor.p));
+}
+
+std::string_view CEDISeg::GetIndexedValue(int element, int component, int subComponent, int repeat) const {
+  const std::shared_ptr<const EDIElementIndex> index = ElementIndex();
+  if (element >= index->Count()) return {};
+  const std::size_t begin = index->begins[static_cast<std::size_t>(element)];
+  const std::size_t end = index->ends[static_cast<std::size_t>(element)];
+  if (const EDIByteKinds* kinds = Kinds()) [[likely]] {
+    // The element's text alone: its end reads as the end of the values.
+    InputCursor cursor{kinds, std::string_view(KindsStart(), end), begin};
+    if (!StepToValue(cursor, 0, component, subComponent, repeat)) return {};
+    const std::size_t start = cursor.pos;
+    cursor.ToSeparator();
+    return cursor.text.substr(start, cursor.pos - start);
+  }
+  PackedCursor cursor{Data() + begin};
+  if (!StepToValue(cursor, 0, component, subComponent, repeat)) return {};
   return std::string_view(cursor.p, ValueLength(cursor.p));
 }
 
@@ -982,7 +1126,15 @@ void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDeli
 }
 
 bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) const {
+  if (m_elementCount == kCountOnDemand) [[unlikely]] {
+    const std::shared_ptr<const EDIElementIndex> index = ElementIndex();
+    if (element < 0 || element >= index->Count()) return false;
+    begin = index->begins[static_cast<std::size_t>(element)];
+    end = index->ends[static_cast<std::size_t>(element)];
+    return true;
+  }
   if (element < 0 || element >= GetElementCount()) return false;
+  t_elementsWalked += static_cast<std::uint64_t>(element);
   if (const EDIByteKinds* kinds = Kinds()) [[likely]] {
     InputCursor cursor{kinds, KindsText()};
     for (int i = 0; i < element;) {
@@ -1019,10 +1171,9 @@ bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) co
 }
 
 std::string_view CEDISeg::Through(std::size_t end) const {
-  if (m_narrow) [[likely]]
-    return {Data(), end};  // read through a table of kinds: nothing behind the range is read
-  if (m_inInput) [[unlikely]]
-    return InputText();
+  // Read through a table of kinds (narrow, or kept in the input): nothing behind the range is read.
+  if (m_narrow | m_inInput) [[likely]]
+    return {KindsStart(), end};
   return {Data(), end + 2};
 }
 
@@ -1164,8 +1315,9 @@ bool CEDISeg::GetInputValuesSlow(std::string_view& text, const EDIByteKinds*& ki
   return true;
 }
 
-std::string_view CEDISeg::PackFromInput(std::string& scratch) const {
-  const std::string_view text = KindsText();
+std::string_view CEDISeg::PackFromInput(std::string& scratch) const { return PackKindsText(KindsText(), scratch, true); }
+
+std::string_view CEDISeg::PackKindsText(std::string_view text, std::string& scratch, bool ended) const {
   // At most two bytes a byte of text and the end, written in place; the scratch only grows, so
   // that a reader going through many segments with one scratch does not fill it again each time.
   const std::size_t most = 2 * text.size() + 2;
@@ -1192,8 +1344,10 @@ std::string_view CEDISeg::PackFromInput(std::string& scratch) const {
       *out++ = level;
     }
   }
-  *out++ = 0;
-  *out++ = 0;
+  if (ended) {
+    *out++ = 0;
+    *out++ = 0;
+  }
   return std::string_view(start, static_cast<std::size_t>(out - start));
 }
 
@@ -1316,6 +1470,7 @@ void CEDISeg::Narrow() {
   if (m_narrow || m_inInput) return;
   char* data = Data();
   if (!data) return;
+  DropElementIndex();
   const std::size_t size = DataSize() - 2;  // two-byte values ended by NUL NUL
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 0) ++i;  // a separator
@@ -1341,6 +1496,7 @@ void CEDISeg::Store(std::string_view content, std::string_view tag) {
 }
 
 void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_view tag, bool narrow) {
+  DropElementIndex();
   char name[9] = {};  // copied first: the tag may be text of this record
   if (!tagId && !tag.empty())
     std::memcpy(name, tag.data(), std::min<std::size_t>(tag.substr(0, tag.find('\0')).size(), 8));
@@ -1381,15 +1537,19 @@ void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_vie
   m_tagId = static_cast<std::uint8_t>(tagId);
 }
 
-int CEDISeg::CountElements() const {
+int CEDISeg::CountElements() const { return ElementIndex()->Count(); }
+
+int CEDISeg::WalkCount() const {
   if (const EDIByteKinds* kinds = Kinds()) [[likely]] {
     const std::string_view text = KindsText();
     const int count = text.empty() ? 0 : 1 + CountSeps(kinds, text, 0, text.size(), kElement);
+    t_elementsWalked += static_cast<std::uint64_t>(count);
     return std::min(count, kMaxElements);
   }
   std::string unused;
   const std::string_view buf = GetBuffer(unused);
   const int count = buf.size() <= 2 ? 0 : 1 + CountSeps(buf, 0, buf.size() - 2, kElement);
+  t_elementsWalked += static_cast<std::uint64_t>(count);
   return std::min(count, kMaxElements);
 }
 
@@ -1397,7 +1557,7 @@ void CEDISeg::SetElementCount(int count) {
   m_elementCount = static_cast<std::uint8_t>(std::min(count, static_cast<int>(kCountOnDemand)));
 }
 
-void CEDISeg::Recount() { SetElementCount(CountElements()); }
+void CEDISeg::Recount() { SetElementCount(WalkCount()); }
 
 void CEDISeg::Install(std::string_view content) {
   ForgetSeparatorBeforeLineEnd();
@@ -1871,6 +2031,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
 }
 
 int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
+  DropElementIndex();
   if (m_inInput) FreeBytes();
   // Where the segment's text starts in bytes held with the stream (-1: none held).
   const std::int64_t start = stream.HeldMemory() ? stream.Tell() : -1;
@@ -1951,8 +2112,8 @@ int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
   // A larger buffer for the rest of a long segment; false when it may grow no more.
   auto grow = [&] {
     if (header || room >= kMaxBytes) return false;
-    const std::size_t larger = std::min(room * 8, kMaxBytes);
-    auto more = std::make_unique<char[]>(larger + 8);
+    const std::size_t larger = std::min(room * 2, kMaxBytes);
+    std::unique_ptr<char[]> more(new char[larger + 8]);  // not cleared: only what is read is touched
     std::memcpy(more.get(), buf, n);
     large = std::move(more);
     buf = large.get();
@@ -2062,6 +2223,13 @@ int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
   if (pool && start >= 0 && !tooLong && !dataEnded && prefix == 0 &&
       KeepInInput(stream, start, std::string_view(buf, n), narrow, key, kinds)) {
     // the values stay in the bytes read
+  } else if (pool && large) {
+    // A segment longer than the reader's own buffer keeps the one it was read into: no second
+    // copy of its values.
+    char* data = large.release();
+    SetData(data);
+    m_heapBytes = 1;
+    EndValues(data, n, narrow);
   } else if (pool) {
     char* data = pool->AllocateBytes(n + EndBytesFor(n, narrow));
     std::memcpy(data, buf, n);
@@ -2098,16 +2266,30 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
   out.Write(GetTag());
   // Every position is written, trailing empty ones included: the reader keeps them as read and
   // a change cuts them away, so a segment nobody changed goes out as it came in.
+  // Values read through a table of kinds are packed a slice at a time (a header whole), so that
+  // a long segment takes no copy of twice its size; the scratch a long header took goes after.
   thread_local std::string scratch;
   const bool packedNow = m_inInput | m_narrow;
-  std::string_view buf = packedNow ? PackFromInput(scratch) : Content();
-  if (packedNow) buf.remove_suffix(2);
-  const std::size_t end = buf.size();
+  const bool header = IsHeaderTag(GetTag());
+  std::string_view unpacked = packedNow ? KindsText() : std::string_view();
+  const std::size_t slice = header ? unpacked.size() : kWriteSlice;
+  std::string_view buf = packedNow ? std::string_view() : Content();
+  std::size_t end = buf.size();
+  const auto nextSlice = [&] {
+    const std::size_t n = std::min(unpacked.size(), slice);
+    buf = PackKindsText(unpacked.substr(0, n), scratch, false);
+    unpacked.remove_prefix(n);
+    end = buf.size();
+  };
+  const auto dropLongScratch = [] {
+    if (scratch.size() > 4 * kWriteSlice) std::string().swap(scratch);
+  };
+  if (packedNow) nextSlice();
   if (end == 0) {
     if (m_hasExtra && HasSeparatorBeforeLineEnd()) out.PutByte(d.element);  // "TQ1|"
+    dropLongScratch();
     return finish();
   }
-  const bool header = IsHeaderTag(GetTag());
   std::size_t i = 0;
   if (d.tagSeparator) out.PutByte(d.tagSeparator);
   else if (!header) out.PutByte(d.element);
@@ -2129,8 +2311,24 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
     AppendHL7EncodingCharacters(encoding, d,
                                 buf.substr(std::min(encodingStart, i), i - std::min(encodingStart, i)));
     out.Write(encoding);
-    if (seps < 2) return finish();
+    if (seps < 2) {
+      dropLongScratch();
+      return finish();
+    }
   }
+  for (;; nextSlice(), i = 0) {
+    WriteValues(out, buf, i, d, sub, repeat);
+    if (unpacked.empty()) break;
+  }
+  dropLongScratch();
+  if (m_hasExtra && HasSeparatorBeforeLineEnd()) out.PutByte(d.element);
+  return finish();
+}
+
+void CEDISeg::WriteValues(CFileStream& out, std::string_view buf, std::size_t i, const CEDIDelimiters& d, char sub,
+                          char repeat) {
+  const int standard = d.standard;
+  const std::size_t end = buf.size();
   // Values: EDIFACT and TRADACOMS release their delimiters; other standards
   // (or an interchange without a release character) get a replacement.
   const bool release = d.escapeValues && d.release &&
@@ -2165,8 +2363,6 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
     out.PutByte(c);
     ++i;
   }
-  if (m_hasExtra && HasSeparatorBeforeLineEnd()) out.PutByte(d.element);
-  return finish();
 }
 
 // --- Pool ------------------------------------------------------------------
@@ -2310,6 +2506,7 @@ void CEDISegPool::FreeAll() {
     CEDISeg* records = block->Records();
     CEDISeg* end = made ? made : records + block->capacity;
     made = nullptr;
+    ElementIndexes().DropIn(records, records + block->capacity);  // records that die with their block
     for (CEDISeg* r = records; r != end; ++r) {
       if (r->DiesWithItsBlock()) continue;  // nothing of it lives outside the block and the pool's bytes
       r->m_inUse = 0;  // its bytes die with the pool

@@ -56,6 +56,7 @@ class CEDISegPool;
 class CFileStream;
 class EDIFirstRepeatValues;
 struct CEDIDelimiters;
+struct EDIElementIndex;
 struct EDIValueSource;
 
 namespace EDIPacked {
@@ -153,6 +154,12 @@ class CEDISeg {
   int GetElementCount() const { return m_elementCount != kCountOnDemand ? m_elementCount : CountElements(); }
   // The most elements a segment holds; a change further out is ignored.
   static constexpr int kMaxElements = 0xFFFF;
+  // Elements this thread's reads have stepped over to find an element or count them (a measure
+  // of their work, for tests): reading element after element of a segment of many elements
+  // steps over each once, to make its element index.
+  static std::uint64_t ElementsWalked();
+  // Segments whose element index the process keeps now (for tests).
+  static std::size_t ElementIndexesHeld();
   int GetRepeatCount(int element) const;
   int GetComponentCount(int element, int repeat = 0) const;
   int GetSubComponentCount(int element, int component, int repeat = 0) const;
@@ -377,6 +384,14 @@ class CEDISeg {
   // texts read from (the values kept in the input only).
   std::unique_ptr<CEDISeg> PackedTwin() const;
   std::string_view PackFromInput(std::string& scratch) const;
+  // `text` (of the text read through Kinds()) packed two bytes a separator in `scratch`, NUL NUL
+  // behind it when `ended`.
+  std::string_view PackKindsText(std::string_view text, std::string& scratch, bool ended) const;
+  // Write's values: the packed `buf` from `i` on, with the interchange's delimiters, released or
+  // replaced where they must be.
+  static void WriteValues(CFileStream& out, std::string_view buf, std::size_t i, const CEDIDelimiters& d, char sub,
+                          char repeat);
+  static constexpr std::size_t kWriteSlice = 64 * 1024;  // Write packs values this much at a time
   void MoveFromInput(CEDIParseObject* parent);
   // Leaves the values in the input: true when the bytes read ([text, text + size), the
   // terminator behind them) give `packed` (one byte a separator when `narrow`) back and the
@@ -455,7 +470,19 @@ class CEDISeg {
   const char* TagAfterValues() const;
   void Recount();
   void SetElementCount(int count);
+  // The count of a segment whose record cannot hold it (kCountOnDemand): its element index's.
   int CountElements() const;
+  int WalkCount() const;  // counted by walking the values
+  // A segment of more elements than its record counts keeps where each element begins and ends
+  // in a small table of the process, made at the first read that needs it, so that reading
+  // element after element takes no walk from the first each time. Every change of the values
+  // (and the record's end) drops it.
+  std::shared_ptr<const EDIElementIndex> ElementIndex() const;
+  std::shared_ptr<const EDIElementIndex> MakeElementIndex() const;
+  void DropElementIndex();
+  // Where the text read through Kinds() starts (values narrow or kept in the input).
+  const char* KindsStart() const;
+  std::string_view GetIndexedValue(int element, int component, int subComponent, int repeat) const;
   // The number of a tag, given now when it has none; 0 for a tag that gets no number.
   static int TagNumber(std::string_view tag);
   static int NumberTag(std::string_view tag);  // TagNumber without the thread's memory of tags met

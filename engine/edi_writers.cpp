@@ -1,6 +1,7 @@
 // Writers of the interchange and the file: each standard's header and trailer built from the
 // interchange's properties and delimiter record, with every count taken from the model at the
 // time of writing; the groups and transactions write themselves in between.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -107,27 +108,57 @@ std::string_view CEDIEnv::TrailerLineEnd() const {
 }
 
 namespace {
-std::size_t DigestOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+// FNV-1a over every byte: the same bytes give the same digest however the writer cut them.
+struct ByteDigest {
+  std::uint64_t value = 14695981039346656037ull;
+  void Add(std::string_view bytes) {
+    for (const char c : bytes) {
+      value ^= static_cast<unsigned char>(c);
+      value *= 1099511628211ull;
+    }
+  }
+};
 }  // namespace
 
-std::string CEDIEnv::ModelBytes() {
-  std::string text;
-  CFileStream buffer;
-  buffer.OpenMemoryOutput(text);
-  WriteModel(buffer);
-  buffer.Close();
-  return text;
+std::size_t CEDIEnv::ModelDigest() {
+  ByteDigest digest;
+  CFileStream sink;
+  sink.OpenPieceOutput([&digest](std::string_view piece) {
+    digest.Add(piece);
+    return true;
+  });
+  WriteModel(sink);
+  sink.Close();
+  return static_cast<std::size_t>(digest.value);
 }
 
 void CEDIEnv::KeepBytesAsRead(std::string bytes) {
   Rare& rare = MakeRare();
   rare.bytesAsRead = std::move(bytes);
-  rare.modelDigest = rare.bytesAsRead.empty() ? 0 : DigestOf(ModelBytes());
+  rare.modelDigest = rare.bytesAsRead.empty() ? 0 : ModelDigest();
 }
 
-bool CEDIEnv::EditedSinceRead() {
-  return HasBytesAsRead() && DigestOf(ModelBytes()) != GetRare()->modelDigest;
+bool CEDIEnv::ModelWritesBytesOf(CFileStream& stream, std::int64_t from, std::int64_t to) {
+  const std::int64_t at = stream.Tell();
+  bool same = to > from && stream.Seek(from, CFileStream::Begin);
+  std::int64_t left = to - from;
+  std::string read;
+  CFileStream model;
+  model.OpenPieceOutput([&](std::string_view piece) {
+    same = same && static_cast<std::int64_t>(piece.size()) <= left;
+    if (!same) return false;
+    read.resize(piece.size());
+    same = stream.Read(read.data(), read.size()) == read.size() && std::string_view(read) == piece;
+    left -= static_cast<std::int64_t>(piece.size());
+    return same;
+  });
+  WriteModel(model);
+  model.Close();
+  stream.Seek(at, CFileStream::Begin);
+  return same && left == 0;
 }
+
+bool CEDIEnv::EditedSinceRead() { return HasBytesAsRead() && ModelDigest() != GetRare()->modelDigest; }
 
 int CEDIEnv::Write(CFileStream& stream) {
   // An interchange whose model lacks bytes it was read with goes back as it was read, unless it

@@ -51,6 +51,12 @@ FILES = [
     ("837real10", "x12-837-real", "10M", "real-shaped 837P, 10 MB (`gen-edi x12-837-real 10M`)"),
     ("850-10", "x12-850", "10M", "850 4010, 10 MB (`gen-edi x12-850 10M`)"),
     ("small2", "x12-small", "2M", "8,934 interchanges of one 850 (`gen-edi x12-small 2M`)"),
+    # One segment of many elements, and one element of 100 MB.
+    ("wide8k", "x12-wide", "8000", "one 850 holding a segment of 8,000 elements (`gen-edi x12-wide 8000`)"),
+    ("wide16k", "x12-wide", "16000", "one 850 holding a segment of 16,000 elements (`gen-edi x12-wide 16000`)"),
+    ("lines", "x12-lines", "380000",
+     "one 850 whose 20,000 lines after BEG are read as one segment, 381 KB (`gen-edi x12-lines 380000`)"),
+    ("bigelement", "x12-big-element", "100M", "one 850 holding one element of 100 MB (`gen-edi x12-big-element 100M`)"),
 ]
 ONE_INTERCHANGE = ("837one", "837P 20 MB made one interchange (first ISA, last IEA)")
 MANY_FINDINGS = ("850findings", "850 100 MB, every line item's unit one letter (about one million findings)")
@@ -374,6 +380,11 @@ def tarnix_xml(build, path):
     return whole(build, path, ["/PRINT:XML", "/target:%s" % xml], made=xml)
 
 
+def tarnix_html(build, path):
+    html = build.out / "out.html"
+    return whole(build, path, ["/PRINT:HTML", "/target:%s" % html], made=html)
+
+
 def probe_dump(build, path):
     t, _ = run_timed(build, [build.program("tarnix-probe"), "dump", str(path)], keep_output=False)
     return t
@@ -455,6 +466,10 @@ JOBS = [
     ("tarnix-fa-small", tarnix_fa, "small"),
     ("tarnix-xml-small", tarnix_xml, "small"),
     ("bench-parse-837one", bench_parse, "837one"),
+    ("tarnix-html-wide8k", tarnix_html, "wide8k"),
+    ("tarnix-html-wide16k", tarnix_html, "wide16k"),
+    ("tarnix-html-lines", tarnix_html, "lines"),
+    ("tarnix-xml-bigelement", tarnix_xml, "bigelement"),
     ("tarnix-xml-837one", tarnix_xml, "837one"),
     ("window-850", window, "850"),
     ("window-small42k", window, "small42k"),
@@ -565,6 +580,14 @@ def xml_cell(res, job, build, size_mib):
     return "%s; wall %s, CPU %s s, %.0f MB of XML written" % (
         peak_text(res.values(job, build, "peak"), size_mib), spread(res.values(job, build, "wall"), " s"),
         fmt(median(res.values(job, build, "cpu"))), max(res.values(job, build, "output")))
+
+
+def html_cell(res, job, build):
+    """A whole-process page: its CPU and wall time."""
+    why = res.missing(job, build)
+    if why:
+        return why
+    return "CPU %s, wall %s" % (spread(res.values(job, build, "cpu"), " s"), spread(res.values(job, build, "wall"), " s"))
 
 
 def ratio(res, job, base, build, field="wall"):
@@ -737,7 +760,15 @@ def rows(res, sizes, builds):
             lambda b, k=key: ratio_cell(res, "tarnix-fa-" + k, "tarnix-validate-" + k, b),
             met(ratio(res, "tarnix-fa-" + key, "tarnix-validate-" + key, after), 1.2, True),
             ["tarnix-fa-" + key, "tarnix-validate-" + key])
-    for key in ("837", "837real", "850"):
+    html16k, html8k = median_of("tarnix-html-wide16k", "cpu"), median_of("tarnix-html-wide8k", "cpu")
+    for key in ("wide8k", "wide16k"):
+        row("`tarnix FILE /PRINT:HTML /target:OUT` of one segment of many elements in linear time: 16,000 "
+            "elements at most 2.5 times the CPU of 8,000", key, lambda b, k=key: html_cell(res, "tarnix-html-" + k, b),
+            met(html16k / html8k if html16k and html8k else None, 2.5, True), ["tarnix-html-" + key])
+    row("`tarnix FILE /PRINT:HTML /target:OUT` of 20,000 lines read as one segment: CPU at most 2 s", "lines",
+        lambda b: html_cell(res, "tarnix-html-lines", b), met(median_of("tarnix-html-lines", "cpu"), 2, True),
+        ["tarnix-html-lines"])
+    for key in ("837", "837real", "850", "bigelement"):
         row("`tarnix FILE /PRINT:XML /target:OUT` peak <= 3 times the input (whole process)", key,
             lambda b, k=key: xml_cell(res, "tarnix-xml-" + k, b, sizes[k]),
             met(max_peak_ratio("tarnix-xml-" + key, key), 3, True), ["tarnix-xml-" + key])

@@ -27,10 +27,12 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "engine/tests/seg_readers_util.h"
 #include "tarnix_test_dir.h"
 
 namespace fs = std::filesystem;
@@ -332,6 +334,21 @@ std::string ContentEscaped(std::string_view value) {
   return out;
 }
 
+// The export of a segment ZZZ holding one value, and what it must be.
+std::string OneValueExport(std::string_view value) {
+  CEDISeg seg("ZZZ");
+  seg.SetElement(0, value);
+  std::string xml;
+  CFileStream stream;
+  stream.OpenMemoryOutput(xml);
+  WriteSegmentXml(stream, seg, nullptr);
+  stream.Close();
+  return xml;
+}
+std::string OneValueExpected(std::string_view value) {
+  return "<Segment type=\"ZZZ\">\n<Element loc=\"ZZZ01\">" + ContentEscaped(value) + "</Element>\n</Segment>\n";
+}
+
 TEST(XmlExportEscaping, EveryByteAtEveryPlaceOfALongValue) {
   int checked = 0;
   for (int b = 1; b < 256; ++b) {
@@ -339,20 +356,76 @@ TEST(XmlExportEscaping, EveryByteAtEveryPlaceOfALongValue) {
       std::string value(19, 'v');
       value[at] = static_cast<char>(b);
       if (at + 9 < value.size()) value[at + 9] = '&';  // a second one in a later run
-      CEDISeg seg("ZZZ");
-      seg.SetElement(0, value);
-      std::string xml;
-      CFileStream stream;
-      stream.OpenMemoryOutput(xml);
-      WriteSegmentXml(stream, seg, nullptr);
-      stream.Close();
-      const std::string expected = "<Segment type=\"ZZZ\">\n<Element loc=\"ZZZ01\">" + ContentEscaped(value) +
-                                   "</Element>\n</Segment>\n";
-      ASSERT_EQ(xml, expected) << "byte " << b << " at " << at;
+      ASSERT_EQ(OneValueExport(value), OneValueExpected(value)) << "byte " << b << " at " << at;
       ++checked;
     }
   }
   EXPECT_EQ(checked, 255 * 19);
+}
+
+// HL7 values with sub-components and escapes (a delimiter, hexadecimal data that is a control
+// byte or the sub-component delimiter, an escape running into a separator, one left open) export
+// the same from the bytes read, from the segment's own narrow copy and from its two-byte form.
+TEST(XmlExportEscaping, Hl7SubComponentsAndEscapesExportAlikeFromEveryForm) {
+  const std::string text =
+      "MSH|^~\\&|APP|FAC|APP2|FAC2|20210101||ORU^R01|1|P|2.5\r"
+      "OBX|1|TX|A&B^C||a&b\\T\\c&\\X03\\d&\\X26\\e~f&\\X4&1\\g&h\\S\\|x\\E\\y&z|open\\X4&end\r"
+      "NTE|1||plain&sub^comp~rep\r";
+  std::vector<std::string> exports;
+  for (int form = 0; form < 3; ++form) {
+    SCOPED_TRACE(form);
+    CEDIFile file;
+    CFileStream stream;
+    const auto held = std::make_shared<const std::string>(text);
+    if (form == 0)
+      stream.OpenHeldMemory(held);
+    else
+      stream.OpenMemory(text);
+    ASSERT_NE(file.Parse(stream, -1), EDIParseResult::kNotRead);
+    for (CEDISeg* seg : seg_readers::Segments(file)) {
+      if (form == 0) {
+        EXPECT_TRUE(seg->ValuesInInput() || std::string_view(seg->GetTag()) == "MSH");
+      } else if (form == 2) {
+        seg->OwnValues();  // two bytes a separator
+      }
+    }
+    exports.push_back(seg_readers::Xml(file));
+  }
+  EXPECT_NE(exports[0].find("&amp;"), std::string::npos);
+  EXPECT_EQ(exports[0], exports[1]);
+  EXPECT_EQ(exports[1], exports[2]);
+}
+
+// A value many times longer than the writer's buffer (a megabyte of bytes to escape at places
+// that fall on every side of where the buffer is handed on) comes out whole, escaped as a short
+// one is; an HL7 value's sub-component separators (kept beside a NUL inside the value) too.
+TEST(XmlExportEscaping, AValueLongerThanTheBufferComesOutWhole) {
+  std::string value(1 << 20, 'v');
+  for (std::size_t i = 0; i < value.size(); i += 997) value[i] = '&';
+  for (std::size_t i = 5; i < value.size(); i += 1009) value[i] = '\x01';
+  for (std::size_t i = 7; i < value.size(); i += 8191) value[i] = '<';
+  EXPECT_TRUE(OneValueExport(value) == OneValueExpected(value));
+
+  std::string field(1 << 20, 'h');
+  for (std::size_t i = 1; i < field.size(); i += 4093) field[i] = '&';  // HL7's sub-component separator
+  CEDIFile file;
+  CFileStream hl7;
+  const std::string text = "MSH|^~\\&|APP|FAC|APP2|FAC2|20210101||ORU^R01|1|P|2.5\rOBX|1|ST|A||" + field + "\r";
+  hl7.OpenMemory(text);
+  file.Parse(hl7, -1);
+  const std::string exported = seg_readers::Xml(file);
+  EXPECT_NE(exported.find(">" + ContentEscaped(field) + "</Element>"), std::string::npos);
+
+  // A finding that quotes the long value, in the error block before its interchange.
+  CEDISeg* obx = nullptr;
+  for (CEDISeg* seg : seg_readers::Segments(file))
+    if (std::string_view(seg->GetTag()) == "OBX") obx = seg;
+  ASSERT_NE(obx, nullptr);
+  obx->Messages().AddErrorF(EDICode::kParse, "Invalid value '%s'", field.c_str());
+  const std::string withFinding = seg_readers::Xml(file);
+  const std::size_t finding = withFinding.find("<ErrorMsg>Invalid value '" + ContentEscaped(field) + "'</ErrorMsg>");
+  EXPECT_NE(finding, std::string::npos);
+  EXPECT_LT(finding, withFinding.find("<Interchange"));
 }
 
 }  // namespace

@@ -242,6 +242,25 @@ TEST(SegWrite, RoundTripsThroughTheReader) {
   }
 }
 
+// A segment whose values run over many of the slices the writer packs them in at a time, with
+// released delimiters, components and elements on every side of each slice's end, is written
+// back as it was read.
+TEST(SegWrite, ALongSegmentIsWrittenAsReadPastEverySliceOfItsValues) {
+  for (const int standard : {EDIStandard::EDIFACT, EDIStandard::X12}) {
+    const bool x12 = standard == EDIStandard::X12;
+    CEDIDelimiters d = x12 ? X12Delimiters() : DelimitersOf(standard);
+    std::string text;
+    for (int k = 0; text.size() < 5 * 64 * 1024; ++k)  // five of the slices the writer packs (64 KB)
+      text += x12 ? (k % 2 ? "AB*C:D" : "EFGHIJ*K") : (k % 2 ? "AB?+C:D+E??F" : "X?:Y+Z:");
+    text += x12 ? "~" : "'";
+    SCOPED_TRACE(standard);
+    CEDISeg seg("TAG");
+    EXPECT_EQ(ReadSegment(seg, text, d), CEDISeg::kReadLong);
+    const std::string written = WriteSegment(seg, d);
+    EXPECT_TRUE(written == std::string("TAG") + d.element + text);
+  }
+}
+
 TEST(SegWrite, EmptySegmentAndTrailingByte) {
   CEDIDelimiters d = X12Delimiters();
   d.trailing = '\n';

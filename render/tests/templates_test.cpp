@@ -11,6 +11,7 @@
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
 #include "engine/tests/samples_util.h"
 #include "render/script_renderer.h"
 #include "render/tests/render_fixture.h"
@@ -34,6 +35,43 @@ std::string TransactionPage(const DictionaryScope& dictionaries, CEDIFile& file,
              true, false);
   FinishHtmlPage(page, renderer);
   return page.Text();
+}
+
+// One 850 whose segment after BEG is `body` (its terminator included).
+std::string One850(const std::string& body) {
+  return "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000001*0*P*>~\n"
+         "GS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~\nST*850*0001~\nBEG*00*SA*PO1**20261213~\n" +
+         body + "SE*4*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+}
+
+// The printed page of a transaction holding one segment of many elements (16,000 of them, and
+// 20,000 lines of text without a terminator read as one segment) lists every element, and
+// reading them walks the segment's values a few times, not once an element (some 16,000 *
+// 16,000 / 2 elements stepped over for each reader of the page).
+TEST(Templates, APageOfASegmentOfManyElementsWalksItsValuesAFewTimes) {
+  DictionaryScope dictionaries;
+  std::string wide = "REF";
+  for (int e = 0; e < 16000; ++e) wide += "*E" + std::to_string(e);
+  std::string lines;
+  for (int n = 1; n <= 20000; ++n) lines += "MSG*LINE " + std::to_string(n) + " TXT\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int elements;
+    const char* last;
+  } cases[] = {{"16,000 elements", One850(wide + "~\n"), 16000, ">E15999<"},
+               {"20,000 lines", One850(lines + "~\n"), 20001, "LINE 20000 TXT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = dictionaries.ParseText(c.text);
+    MemoryStream page;
+    const std::uint64_t before = CEDISeg::ElementsWalked();
+    RenderEveryTransaction(dictionaries.Manager(), page, *file, true, 0);
+    const std::uint64_t walked = CEDISeg::ElementsWalked() - before;
+    EXPECT_LE(walked, std::uint64_t{4} * static_cast<std::uint64_t>(c.elements) + 1000);
+    const std::string html = page.Text();
+    EXPECT_NE(html.find(c.last), std::string::npos);
+  }
 }
 
 TEST(Templates, EveryNodeKindOfEachStandard) {
