@@ -775,14 +775,19 @@ TEST_F(Tarnix, PrintTextWhoseServerCannotBeUsedFailsWithTheCause) {
       ++at;
     }
     EXPECT_EQ(at, lines.size()) << output_;
-    if (server) EXPECT_NE(ReadAll(requests).find("getdata\toskan.inf"), std::string::npos) << "not asked over the network";
+    if (server) {
+      EXPECT_NE(ReadAll(requests).find("getdata\toskan.inf"), std::string::npos) << "not asked over the network";
+    }
     // The program's log: the same causes, each on a line of its own.
     std::string programLog;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ / "state"))
       if (entry.is_regular_file()) programLog += ReadAll(entry.path().string());
     EXPECT_EQ(programLog.find("\\n"), std::string::npos) << programLog;
-    for (const std::string& cause : c.causes)
-      if (cause != "*") EXPECT_NE(programLog.find(cause.substr(8) + "\n"), std::string::npos) << programLog;
+    for (const std::string& cause : c.causes) {
+      if (cause != "*") {
+        EXPECT_NE(programLog.find(cause.substr(8) + "\n"), std::string::npos) << programLog;
+      }
+    }
   }
 }
 
