@@ -37,6 +37,7 @@
 #include "app/shell_texts.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/diagnostics_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/report_viewer.h"
 #include "app/ui/send_dialogs.h"
