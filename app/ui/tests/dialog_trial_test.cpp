@@ -1137,26 +1137,14 @@ TEST_F(DialogTrialTest, StartPagesOfAKilledRunGoAtTheNextStartAndALiveRunsStay) 
 
   const int next = start();
   ASSERT_GT(next, 0);
-  const std::vector<unsigned long> windows = ProgramWindows(next);
   EXPECT_EQ(PagesOfProcess(run, next).size(), 1u) << "the next start showed no start page";
   EXPECT_FALSE(fs::exists(left[0])) << "the killed run's page was not purged";
   EXPECT_FALSE(fs::exists(fs::path(left[0]).parent_path())) << "the killed run's folder was not purged";
   EXPECT_TRUE(fs::exists(livePage)) << "the page of a process that runs was purged";
   ShotNow("start-page-after-a-killed-run");
   // Closed with the keys: the window manager asks the window to close.
-  bool ended = false;
-  if (!windows.empty()) {
-    const std::string close = "xdotool windowactivate --sync " + std::to_string(windows.back()) +
-                              " key --clearmodifiers alt+F4 >/dev/null 2>&1";
-    EXPECT_EQ(std::system(close.c_str()), 0);
-    for (int look = 0; look < 300 && !ended; ++look) {
-      ended = ::waitpid(next, &status, WNOHANG) == next;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  if (!ended) EndProgram(next);
-  EXPECT_TRUE(ended) << "Alt+F4 did not close the program";
-  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(KeysToProgram(next, "alt+F4"));
+  EXPECT_EQ(AwaitProgramEnd(next), 0) << "Alt+F4 did not close the program";
   bool folderLeft = true;
   EXPECT_TRUE(PagesOfProcess(run, next, &folderLeft).empty());
   EXPECT_FALSE(folderLeft) << "the closed run left its folder";

@@ -111,10 +111,11 @@ void PressReturnUntil(const std::atomic<bool>& closed) {
   }
 }
 
-// From a thread of the test: waits until a window titled `title` is on the screen (a minute at
-// most); whether it came.
-bool AwaitWindowShown(const std::string& title) {
-  const std::string search = "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
+// From a thread of the test: waits until a window titled `title` is on the screen (of `display`
+// when one is named) (a minute at most); whether it came.
+bool AwaitWindowShown(const std::string& title, const std::string& display = {}) {
+  const std::string search = (display.empty() ? std::string() : "DISPLAY=" + display + " ") +
+                             "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
   for (int i = 0; i < 600; ++i) {
     if (std::system(search.c_str()) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -635,17 +636,6 @@ class SecondDisplay {
   std::string name_;
 };
 
-// Whether a window titled exactly `title` is shown on `display`, looked for up to a minute.
-bool ShownOnDisplay(const std::string& display, const std::string& title) {
-  const std::string search =
-      "DISPLAY=" + display + " xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
-  for (int look = 0; look < 600; ++look) {
-    if (std::system(search.c_str()) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 // One instance per user and display, also without a runtime folder (an ssh session): the
 // program runs on this display, and a start with a file on a second display (a second Xvfb)
 // opens a window of its own there with the file, while the first display's window shows no
@@ -669,9 +659,9 @@ TEST_F(MainFrameTest, AStartOnAnotherDisplayOpensItsOwnWindowThere) {
   ASSERT_NE(here, nullptr);
   const int first = program(here, "");
   ASSERT_GT(first, 0);
-  const bool firstUp = ShownOnDisplay(here, "Corvane Tarnwell");
+  const bool firstUp = AwaitWindowShown("Corvane Tarnwell", here);
   const int other = program(second.Name(), path);
-  const bool otherUp = other > 0 && ShownOnDisplay(second.Name(), "other-display.edi - Corvane Tarnwell");
+  const bool otherUp = other > 0 && AwaitWindowShown("other-display.edi - Corvane Tarnwell", second.Name());
   int status = 0;
   const bool otherRuns = other > 0 && ::waitpid(other, &status, WNOHANG) == 0;
   const std::vector<unsigned long> firstWindows = ProgramWindows(first);
