@@ -66,7 +66,10 @@ std::string FailureMessage(int result, const ValidationEndpoint& endpoint, const
     case kValidationServerError:
     case kValidationBadReply: return ValidationReplyMessage(result, response);
     case kValidationAccessDenied: return validation_text::kAccessDenied;
-    case kValidationFail: return validation_text::kNoConnection;
+    case kValidationFail:
+      // The cause, when one is known, on a line of its own.
+      return response.failure.empty() ? std::string(validation_text::kNoConnection)
+                                      : std::string(validation_text::kNoConnection) + "\n" + response.failure;
     case kValidationNotProcessed: return validation_text::kRequestError;
     case kValidationNoAnswer: return ValidationNoAnswerMessage(endpoint);
     default: return {};

@@ -187,10 +187,7 @@ bool CVeltraApp::ConnectServerDatabase() {
     ServerChoice none;
     SelectServer(none, name);
   }
-  if (name.empty()) {
-    Report(app_text::kSelectServer);
-    return false;
-  }
+  if (name.empty()) return FailPartnerStep(app_text::kSelectServer);
   COskanConnect& connection = *m_serverConnection;
   if (!connection.ConnectToServer(name)) {
     connection.Disconnect();
@@ -231,13 +228,12 @@ bool CVeltraApp::ConnectServerDatabase() {
   if (ConnectCancelled()) return false;
   PartnerDbSettings& settings = m_partnerDatabase->settings;
   if (!server.GetSetting(kSettingDbServer, settings.db_server)) {
+    if (fetched && !settingsFile.empty()) return FailPartnerStep(Format1(app_text::kServerNamesNoDatabase, name));
     // Why the server could not be read (its answer, the TLS or the socket error) goes with it.
     std::string text = Format1(app_text::kServerNotAccessible, name);
+    if (settingsFile.empty()) text += "\n" + Format1(app_text::kServerDataFolderUnknown, name);
     if (!fetched && !connection.LastError().empty()) text += "\n" + connection.LastError();
-    // Each cause on a line of the log of its own.
-    for (const std::string& line : SplitLines(text)) WriteLog(line, std::string());
-    Report(text);
-    return false;
+    return FailPartnerStep(text);
   }
   server.GetSetting(kSettingDatabase, settings.database);
   if (!server.GetSetting(kSettingPort, settings.port)) settings.port = "1433";
@@ -255,10 +251,18 @@ bool CVeltraApp::ConnectServerDatabase() {
     char buf[1024];
     std::snprintf(buf, sizeof buf, app_text::kServerDatabaseError, static_cast<unsigned>(result),
                   name.c_str(), settings.db_server.c_str(), settings.database.c_str());
-    ReportDatabaseFailure(buf, m_partnerDatabase->LastError(), true);
+    m_partnerFailure = ReportDatabaseFailure(buf, m_partnerDatabase->LastError(), true);
     return false;
   }
   return true;
+}
+
+bool CVeltraApp::FailPartnerStep(const std::string& text) {
+  if (ConnectCancelled()) return false;  // stopped by the user: quietly
+  m_partnerFailure = text;
+  WriteLogLines(text);
+  Report(text);
+  return false;
 }
 
 bool CVeltraApp::FetchServerFile(std::string_view serverPath, std::string& localFile) {
@@ -301,14 +305,19 @@ bool CVeltraApp::ConnectLocalDatabase(int mode) {
 
 // The driver's own reason goes on a line of its own after the message's first line, into the
 // log always and into the box when the start shows one.
-void CVeltraApp::ReportDatabaseFailure(const std::string& message, const std::string& reason, bool show) {
+std::string CVeltraApp::ReportDatabaseFailure(const std::string& message, const std::string& reason, bool show) {
   std::string text = message;
   if (!reason.empty()) {
     const auto firstLineEnd = text.find('\n');
     text.insert(firstLineEnd == std::string::npos ? text.size() : firstLineEnd, "\n" + reason);
   }
-  WriteLog(text, std::string());
+  WriteLogLines(text);
   if (show) Report(text);
+  return text;
+}
+
+void WriteLogLines(std::string_view text) {
+  for (const std::string& line : SplitLines(text)) WriteLog(line, std::string());
 }
 
 void CVeltraApp::RefreshDictionaryManager() {

@@ -39,6 +39,14 @@ inline constexpr char kServerNotAccessibleSelect[] = "The server '%s' is not acc
 inline constexpr char kServerNotAccessibleLimited[] =
     "The server '%s' is not accessible.\nCustom dictionary support and Trading Partner lookups will be unavailable.";
 inline constexpr char kServerNotAccessible[] = "The server '%s' is not accessible.";
+// The server answered, but its settings file names no partner database.
+inline constexpr char kServerNamesNoDatabase[] =
+    "The server '%s' answered, but it offers no trading partner database: its settings file (oskan.inf) "
+    "names none (\"Data\" \"Server\" is empty).";
+// A server on this machine whose data folder is not set.
+inline constexpr char kServerDataFolderUnknown[] =
+    "The server product is installed on this machine, but its data folder (\"OskanDirectory\") is not set, "
+    "so the settings of '%s' cannot be read.";
 inline constexpr char kServerDatabaseError[] =
     "Error (0x%08X) opening '%s' Oskan server database (%s.%s).\n\nPlease verify permissions and licensing.";
 inline constexpr char kVardelOpenFailed[] = "Couldn't open the Vardel Database";
@@ -109,6 +117,8 @@ inline constexpr char kPageNotWritten[] = "The page could not be written to '%s'
 // beforehand with the server that failed, if any.
 // The lines of a text (CR, LF or CR LF ends one), empty ones left out.
 std::vector<std::string> SplitLines(std::string_view text);
+// Writes a text into the program's log, a line of the log for each of its lines.
+void WriteLogLines(std::string_view text);
 
 struct ServerChoice {
   std::string server;
@@ -235,7 +245,11 @@ class CVeltraApp {
   bool ConnectLocalDatabase(int mode);
   // A partner database that did not open: the message with the driver's reason on a line of
   // its own, logged, and shown when `show` (unless quiet).
-  void ReportDatabaseFailure(const std::string& message, const std::string& reason, bool show);
+  // The text, as logged.
+  std::string ReportDatabaseFailure(const std::string& message, const std::string& reason, bool show);
+  // The server step failed: the text (a cause a line) becomes the partner failure, goes into the
+  // program's log line by line and is shown unless quiet. False.
+  bool FailPartnerStep(const std::string& text);
   // Shows the server selection (prefilled with `choice`); after OK the choice becomes the
   // current server, which is read again into `name`. False when nothing was chosen.
   bool SelectServer(ServerChoice& choice, std::string& name);

@@ -522,9 +522,10 @@ std::string MakeGuidText() {
   return buf;
 }
 
-bool MakeTempFilePath(CAppGlobals& globals, std::string& path, std::string_view ext, bool record) {
-  const char* override = globals.GetTempFolder();
-  std::string folder = override ? std::string(override) : GetPrivateTempFolder();
+namespace {
+
+bool MakeTempFileIn(CAppGlobals& globals, const std::string& folder, std::string& path, std::string_view ext,
+                    bool record) {
   if (folder.empty()) return false;
   std::string suffix = "." + std::string(ext.empty() ? std::string_view(utiltext::kTempExtension) : ext);
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -542,8 +543,21 @@ bool MakeTempFilePath(CAppGlobals& globals, std::string& path, std::string_view 
   return false;
 }
 
+}  // namespace
+
+bool MakeTempFilePath(CAppGlobals& globals, std::string& path, std::string_view ext, bool record) {
+  const char* override = globals.GetTempFolder();
+  return MakeTempFileIn(globals, override ? std::string(override) : GetPrivateTempFolder(), path, ext, record);
+}
+
 bool MakeTempFilePath(std::string& path, std::string_view ext, bool record) {
   return MakeTempFilePath(GetAppGlobals(), path, ext, record);
+}
+
+bool MakePageFilePath(std::string& path, std::string_view ext) {
+  CAppGlobals& globals = GetAppGlobals();
+  const char* override = globals.GetTempFolder();
+  return MakeTempFileIn(globals, override ? std::string(override) : GetProcessTempFolder(), path, ext, true);
 }
 
 }  // namespace tarn

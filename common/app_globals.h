@@ -126,6 +126,10 @@ std::string GetProcessTempFolder();
 // the file is deleted at exit. False when no file can be made.
 bool MakeTempFilePath(CAppGlobals& globals, std::string& path, std::string_view ext, bool record);
 bool MakeTempFilePath(std::string& path, std::string_view ext, bool record);
+// The same for a page a window shows while it is open, recorded, in this process's own folder
+// (GetProcessTempFolder): a run ended by a signal that cannot be caught leaves it in that
+// folder, which the next start purges (PurgeStaleTempFiles), and a running instance's pages stay.
+bool MakePageFilePath(std::string& path, std::string_view ext);
 
 // Removes the recorded temporary files also when the program is ended by SIGTERM, SIGINT,
 // SIGHUP or SIGQUIT: the handler unlinks every recorded path (kept for it in a fixed table of the

@@ -2,9 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "common/curl_calls.h"
+#include "common/utility_texts.h"
 
 namespace tarn {
 namespace {
@@ -34,7 +38,51 @@ int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return cancel->load() ? 1 : 0;
 }
 
+// A text of the server's name and port, then the seconds waited.
+std::string Format(const char* format, const std::string& host, long port, long seconds) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, format, host.c_str(), port, seconds);
+  return buf;
+}
+
 }  // namespace
+
+TransferFailure ReadTransferFailure(void* curl, int code) {
+  TransferFailure failure;
+  failure.code = code;
+  long osError = 0;
+  CurlGetInfo(static_cast<CURL*>(curl), CURLINFO_OS_ERRNO, &osError);
+  failure.osError = static_cast<int>(osError);
+  curl_off_t connectTime = 0;
+  CurlGetInfo(static_cast<CURL*>(curl), CURLINFO_CONNECT_TIME_T, &connectTime);
+  failure.connected = connectTime > 0;
+  curl_off_t received = 0;
+  CurlGetInfo(static_cast<CURL*>(curl), CURLINFO_SIZE_DOWNLOAD_T, &received);
+  long header = 0;
+  CurlGetInfo(static_cast<CURL*>(curl), CURLINFO_HEADER_SIZE, &header);
+  failure.answered = received > 0 || header > 0;
+  return failure;
+}
+
+std::string TransferFailureText(const TransferFailure& f) {
+  switch (f.code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return Format(utiltext::kServerNameUnknown, f.host, f.port, 0);
+    case CURLE_COULDNT_CONNECT: {
+      if (f.osError == ECONNREFUSED) return Format(utiltext::kServerRefused, f.host, f.port, 0);
+      char buf[512];
+      std::snprintf(buf, sizeof buf, utiltext::kServerUnreachable, f.host.c_str(), f.port,
+                    f.osError ? std::strerror(f.osError) : "the connection failed");
+      return buf;
+    }
+    case CURLE_OPERATION_TIMEDOUT:
+      if (!f.connected) return Format(utiltext::kServerNotTaking, f.host, f.port, f.seconds);
+      if (!f.answered) return Format(utiltext::kServerSilent, f.host, f.port, f.seconds);
+      return Format(utiltext::kServerStalled, f.host, f.port, f.seconds);
+    default:
+      return {};
+  }
+}
 
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
               const std::string& userAgent, long timeoutSeconds, HttpReply& reply) {
@@ -84,6 +132,8 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
   reply.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
   reply.tooLarge = rc != CURLE_OK && collected.tooLarge;
   if (rc != CURLE_OK) {
+    reply.failure = ReadTransferFailure(c, rc);
+    reply.failure.seconds = options.timeoutSeconds;
     reply.body.clear();
     reply.error = collected.tooLarge ? "The reply is larger than " + std::to_string(options.maxReplyBytes) + " bytes"
                                      : curl_easy_strerror(rc);

@@ -7,6 +7,24 @@
 
 namespace tarn {
 
+// What a transfer that failed before an answer came knew of its connection.
+struct TransferFailure {
+  int code = 0;            // the libcurl result (0: none)
+  int osError = 0;         // the errno of a connection that failed (CURLINFO_OS_ERRNO)
+  bool connected = false;  // the server took the connection
+  bool answered = false;   // some of the answer had come
+  std::string host;        // the server as the user named it
+  long port = 0;
+  long seconds = 0;        // the limit that ran out, when one did
+};
+// Why a transfer failed, in plain words that name the server: its name not found, the
+// connection refused, unreachable or not taken in time, no answer in time. Empty for the other
+// failures, whose own text says them.
+std::string TransferFailureText(const TransferFailure& failure);
+// The failure of a handle's last transfer (`curl` a CURL handle) as far as the handle knows it;
+// host, port and seconds are the caller's.
+TransferFailure ReadTransferFailure(void* curl, int code);
+
 struct HttpReply {
   long status = 0;    // the HTTP status code
   std::string body;   // the reply's bytes
@@ -15,6 +33,7 @@ struct HttpReply {
   bool timedOut = false;   // the time limit ended the exchange
   bool cancelled = false;  // the caller's cancel flag ended it
   bool tooLarge = false;   // the reply was longer than the limit and was cut off
+  TransferFailure failure; // what the failed exchange knew of its connection
 };
 
 // The most a reply may hold: a service that streams more is cut off and the POST fails.

@@ -8,6 +8,18 @@ namespace tarn::utiltext {
 inline constexpr const char kInternetError[] = "internet error, %s";
 inline constexpr const char kUnknownName[] = "?";
 
+// Why a transfer to a server failed (its name, its port, then the seconds waited).
+inline constexpr const char kServerNameUnknown[] = "The server name '%s' could not be found: no address is known for it.";
+inline constexpr const char kServerRefused[] =
+    "The server '%s' refused the connection on port %ld: no service is listening there.";
+// (%s: the system's reason)
+inline constexpr const char kServerUnreachable[] = "The server '%s' could not be reached on port %ld: %s.";
+inline constexpr const char kServerNotTaking[] =
+    "The server '%s' did not take the connection on port %ld within %ld seconds.";
+inline constexpr const char kServerSilent[] = "The server '%s' (port %ld) did not answer within %ld seconds.";
+inline constexpr const char kServerStalled[] =
+    "The server '%s' (port %ld) stopped sending its answer for %ld seconds.";
+
 // URL download.
 inline constexpr const char kUserAgent[] = "Halvern Pellum";
 inline constexpr const char kFileWriteError[] =

@@ -18,6 +18,7 @@
 #include "common/app_globals.h"
 #include "common/curl_calls.h"
 #include "common/file_util.h"
+#include "common/http_post.h"
 #include "net/oskan_server.h"
 #include "net/server_texts.h"
 
@@ -255,7 +256,7 @@ int COskanConnect::Connect(std::string_view server, std::string_view user, std::
   Disconnect();
   has_connection_ = OpenHandle();
   if (!has_connection_) last_error_ = "The connection could not be made.";
-  if (IsLocalServer(server_)) return 1;
+  if (IsLocalInstall(server_)) return 1;
   return has_connection_ ? 1 : 0;
 }
 
@@ -333,6 +334,14 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
              std::chrono::steady_clock::now() >= fetch_deadline_ - std::chrono::milliseconds(50)) {
     // The fetch's own deadline (not the stall guard) ended it.
     std::snprintf(handle_->error, sizeof handle_->error, server_text::kFetchDeadline, request_deadline_);
+  } else if (rc != CURLE_OK) {
+    // A name not found, a connection refused or not answered: said in plain words.
+    TransferFailure failure = ReadTransferFailure(c, rc);
+    failure.host = server_;
+    failure.port = port_;
+    failure.seconds = failure.connected ? stall_seconds_ : kConnectTimeoutSeconds;
+    const std::string plain = TransferFailureText(failure);
+    if (!plain.empty()) std::snprintf(handle_->error, sizeof handle_->error, "%s", plain.c_str());
   }
   if (rc != CURLE_OK) {
     last_code_ = rc;
@@ -459,7 +468,7 @@ std::string COskanConnect::RepositoryFolder() const {
 }
 
 int COskanConnect::GetFile(std::string_view path, std::string& target) {
-  const bool local = IsLocalServer(server_);
+  const bool local = IsLocalInstall(server_);
   const bool data = IsDataPath(path);
   if (port_ != 0 && (!local || (repository_mode_ && data))) {
     if (repository_mode_ && local && data) {

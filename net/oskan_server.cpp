@@ -119,7 +119,7 @@ void COskanServer::SetCurrentServer(std::string_view name) {
 }
 
 std::string COskanServer::GetDataFolder() const {
-  if (IsLocalServer(name_)) {
+  if (IsLocalInstall(name_)) {
     bool found = false;
     const std::string root = ReadStored(registry_setting::kOskanDirectory, &found);
     if (!found || root.empty()) return {};
@@ -299,6 +299,8 @@ bool IsLocalServer(std::string_view name) {
 std::string GetOskanInstallFolder() {
   return ReadStored(registry_setting::kOskanPath);
 }
+
+bool IsLocalInstall(std::string_view name) { return IsLocalServer(name) && !GetOskanInstallFolder().empty(); }
 
 std::string GetShareRoot() {
   return ReadStored(registry_setting::kShareRoot);

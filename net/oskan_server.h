@@ -91,6 +91,10 @@ bool IsLocalServer(std::string_view name);
 
 // The server product's install folder on this machine ("OskanPath"); empty when not installed.
 std::string GetOskanInstallFolder();
+// Whether the server's files are read on this machine: the name denotes it and the server
+// product is installed here. A name of this machine without the product (a tunnel to the server
+// on "localhost") is a server like any other, asked over the network.
+bool IsLocalInstall(std::string_view name);
 // Where the server's file share is mounted on this machine (setting "ShareRoot" of the set-up
 // key); empty when none is configured.
 std::string GetShareRoot();

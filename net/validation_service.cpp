@@ -179,6 +179,12 @@ int PostValidationRequest(const ValidationEndpoint& endpoint, const std::string&
     result = kValidationBadReply;
     out.failure = "it is larger than " + std::to_string(options.maxReplyBytes) + " bytes";
   } else if (!exchanged) {
+    // Why, in plain words where the connection is what failed (a refusal, a name not found).
+    TransferFailure failure = reply.failure;
+    failure.host = endpoint.server;
+    failure.port = endpoint.port;
+    out.failure = TransferFailureText(failure);
+    if (out.failure.empty()) out.failure = reply.error;
     show(validation_text::kConnectFailed);
   } else if (reply.status == 200 && !reply.body.empty()) {
     result = ParseValidationResponse(reply.body, out);

@@ -462,6 +462,15 @@ TEST_F(ValidationCommand, FailuresShowTheirMessageAndStoreNothing) {
     EXPECT_EQ(Run(), ValidationRun::Failed) << c.path;
     EXPECT_EQ(shown_, std::vector<std::string>{"message: " + c.message}) << c.path;
   }
+  // A service where nothing listens: the box says so, with the cause on a line of its own.
+  {
+    const test::ClosedPort closed;
+    endpoint_.port = closed.Port();
+    EXPECT_EQ(Run(), ValidationRun::Failed);
+    EXPECT_EQ(shown_, std::vector<std::string>{std::string("message: ") + validation_text::kNoConnection +
+                                               "\nThe server '" + endpoint_.server + "' refused the connection on port " +
+                                               std::to_string(closed.Port()) + ": no service is listening there."});
+  }
   endpoint_.server.clear();
   EXPECT_EQ(Run(), ValidationRun::NotConfigured);
   EXPECT_EQ(shown_, std::vector<std::string>{std::string("message: ") + validation_text::kNotConfigured});

@@ -40,6 +40,7 @@
 #include "app/tests/smtp_sink.h"
 #include "app/veltra_doc.h"
 #include "common/registry.h"
+#include "common/tests/closed_port.h"
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
@@ -685,13 +686,109 @@ TEST_F(Tarnix, PrintTextWithASilentServerFailsAfterOneWait) {
   const std::vector<std::string> lines = LogLines(log);
   ASSERT_EQ(lines.size(), 2u) << output_;
   EXPECT_EQ(lines[0], "ERROR - The server '127.0.0.2' is not accessible.");
-  EXPECT_EQ(lines[1].rfind("ERROR - Operation too slow", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1], "ERROR - The server '127.0.0.2' (port " + port + ") did not answer within 1 seconds.");
   EXPECT_EQ(output_.find("SSL"), std::string::npos) << output_;
   ::fcntl(listener, F_SETFL, O_NONBLOCK);
   int asked = 0;
   for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0; ++asked) ::close(fd);
   EXPECT_EQ(asked, 1);
   ::close(listener);
+}
+
+// Print runs in server mode whose start-up connection fails, each as a user meets it: a tunnel
+// to the server on "localhost" (asked over the network, as this machine has no server product),
+// whose server offers no partner database; a server that refuses the connection; a partner
+// database that cannot be reached. The job prints, then fails (exit 255) with each cause in
+// plain words on a line of its own, on standard error and in its log; the program's log holds
+// the same lines, none with a line break written as "\n".
+TEST_F(Tarnix, PrintTextWhoseServerCannotBeUsedFailsWithTheCause) {
+  const test::ClosedPort closed;  // nothing listens there: neither a server nor a database
+  ASSERT_GT(closed.Port(), 0);
+  const std::string closedPort = std::to_string(closed.Port());
+  struct Case {
+    const char* what;
+    std::string server;
+    std::string settings;  // the server's oskan.inf; empty: no server answers
+    std::vector<std::string> causes;  // the job's log lines, a pattern where it ends in "*"
+  };
+  const Case cases[] = {
+      {"a tunnel on localhost to a server without a partner database", "localhost", "[Data]\r\nDatabase=partners\r\n",
+       {"ERROR - The server 'localhost' answered, but it offers no trading partner database: its settings file "
+        "(oskan.inf) names none (\"Data\" \"Server\" is empty)."}},
+      {"a server that refuses the connection", "127.0.0.1", "",
+       {"ERROR - The server '127.0.0.1' is not accessible.",
+        "ERROR - The server '127.0.0.1' refused the connection on port " + closedPort +
+            ": no service is listening there."}},
+      {"a partner database that cannot be reached", "127.0.0.1",
+       "[Data]\r\nServer=127.0.0.1\r\nDatabase=partners\r\nPort=" + closedPort +
+           "\r\nProvider=MySQL\r\nUsername=ann\r\nPassword=x\r\n",
+       {"ERROR - Error (0x80004005) opening '127.0.0.1' Oskan server database (127.0.0.1.partners).", "*",
+        "ERROR - Please verify permissions and licensing."}},
+  };
+  std::string error;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\Setup", "Mode", 2u, error)) << error;
+  const std::string input = Fixture("good.x12.edi");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A new user's folders: no settings file kept from the case before, an empty program log.
+    for (const char* sub : {"data", "state"}) {
+      std::filesystem::remove_all(dir_ / sub);
+      std::filesystem::create_directories(dir_ / sub);
+    }
+    const std::string served = dir_ / "served";
+    std::filesystem::remove_all(served);
+    std::filesystem::create_directories(served);
+    std::ofstream(served + "/oskan.inf", std::ios::binary) << c.settings;
+    const std::string requests = dir_ / "requests.log";
+    std::optional<test::PythonServer> server;
+    std::string port = closedPort;
+    if (!c.settings.empty()) {
+      server.emplace(std::vector<std::string>{std::string(TARNIX_TEST_DIR) + "/../../net/tests/oskan_fake_server.py",
+                                              served, requests});
+      ASSERT_GT(server->Port(), 0);
+      port = std::to_string(server->Port());
+    }
+    ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, "SOFTWARE\\Halvern\\Shared\\Setup", "Server", c.server, error));
+    const std::string definition = "SOFTWARE\\Halvern\\Shared\\Servers\\" + c.server;
+    ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, definition, "Username", "ann", error));
+    ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, definition, "Password", "s3cret", error));
+    ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, definition, "Port", port, error));
+
+    const std::string out = dir_ / "work/out.txt";
+    const std::string log = dir_ / "work/print.log";
+    std::filesystem::remove(log);
+    EXPECT_EQ(Run({input, "/PRINT:TEXT", "/target:" + out, "/LOG:" + log}), kFailed) << output_;
+    EXPECT_EQ(ReadAll(out), ReadAll(input) + "\n\n");
+    const std::vector<std::string> lines = LogLines(log);
+    EXPECT_EQ(Lines(errors_), lines) << "standard error holds the log's lines";
+    // The causes in order; "*" stands for the database driver's own lines.
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < c.causes.size(); ++i) {
+      if (c.causes[i] == "*") {
+        const std::size_t before = at;
+        while (at < lines.size() && lines[at] != c.causes[i + 1]) ++at;
+        EXPECT_GT(at, before) << "no reason of the driver's";
+        continue;
+      }
+      ASSERT_LT(at, lines.size()) << output_;
+      EXPECT_EQ(lines[at], c.causes[i]);
+      ++at;
+    }
+    EXPECT_EQ(at, lines.size()) << output_;
+    if (server) {
+      EXPECT_NE(ReadAll(requests).find("getdata\toskan.inf"), std::string::npos) << "not asked over the network";
+    }
+    // The program's log: the same causes, each on a line of its own.
+    std::string programLog;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ / "state"))
+      if (entry.is_regular_file()) programLog += ReadAll(entry.path().string());
+    EXPECT_EQ(programLog.find("\\n"), std::string::npos) << programLog;
+    for (const std::string& cause : c.causes) {
+      if (cause != "*") {
+        EXPECT_NE(programLog.find(cause.substr(8) + "\n"), std::string::npos) << programLog;
+      }
+    }
+  }
 }
 
 TEST_F(Tarnix, PrintTextWritesTheTextViewsText) {

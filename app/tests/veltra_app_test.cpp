@@ -175,8 +175,10 @@ TEST_F(VeltraApp, DamagedLocalDatabaseSaysTheDriversReason) {
     int err = 0;
     if (tarn::ReadFileBytes(entry.path().string(), bytes, err)) log += bytes;
   }
-  EXPECT_NE(log.find("Couldn't open the Vardel Database\\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("not a database"), std::string::npos) << log;
+  // (the message and the reason each on a line of its own, no line break written as "\n")
+  EXPECT_NE(log.find(" - Couldn't open the Vardel Database\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" - [HY000] [SQLite]file is not a database"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\\n"), std::string::npos) << log;
 }
 
 TEST_F(VeltraApp, ServerModeWithoutServerNameAsksForOneUnlessQuiet) {

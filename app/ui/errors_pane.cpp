@@ -276,7 +276,7 @@ const std::string& CEDIParseErrors::GetReportPath() {
   const std::string validation = CValidationReport(noLines).BuildValidationReport(dictionaries_, object, AppValidationResults());
   if (body.empty() && validation.empty()) body = kNoErrorsReport;
   std::string path;
-  if (MakeTempFilePath(path, "htm", true)) {
+  if (MakePageFilePath(path, "htm")) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << CErrorReport::Page(dictionaries_, body, validation);  // one copy of the body, written once
     if (out) report_path_ = path;

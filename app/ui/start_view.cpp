@@ -28,7 +28,7 @@ CStartupView::CStartupView(wxWindow* parent, CMainFrame* frame, std::string info
       resource_folder_(WelcomeResourceFolder()),
       refresh_timer_(this, kRefreshTimer),
       first_timer_(this, kFirstTimer) {
-  MakeTempFilePath(page_file_, "htm", true);
+  MakePageFilePath(page_file_, "htm");
   Bind(wxEVT_TIMER, &CStartupView::OnTimer, this);
   refresh_timer_.Start(kWelcomeRefreshMs);
   StartDownload();

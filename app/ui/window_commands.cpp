@@ -89,7 +89,7 @@ constexpr size_t kLargeHtmlBytes = 1000000;
 
 CWindowCommands::CWindowCommands(CMainFrame* frame)
     : frame_(frame), mailClientFactory_(MakeSmtpMailClient) {
-  guide_watch_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WatchGuideHandler(); });
+  handler_watch_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WatchDesktopHandler(); });
   for (const auto& rule : GetCommandRules())
     if (rule.rule != CommandRule::Own) Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, rule.id);
   Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
@@ -102,8 +102,8 @@ CWindowCommands::CWindowCommands(CMainFrame* frame)
 }
 
 CWindowCommands::~CWindowCommands() {
-  guide_watch_.Stop();
-  ForgetWatchedProgram(guide_handler_);
+  handler_watch_.Stop();
+  ForgetWatchedProgram(handler_);
 }
 
 CChildFrame* CWindowCommands::Active() const { return frame_->GetActiveChild(); }
@@ -508,15 +508,8 @@ bool CWindowCommands::CloseAllButThis() {
 // ---- help, tools, about ---------------------------------------------------------------------
 
 namespace {
-constexpr int kGuideWatchMs = 250;
-constexpr int kGuideWatchTicks = 240;  // a minute
-
-// The guide could not be shown: where it is, for the user's own browser.
-void TellGuideNotShown(wxWindow* parent, const std::string& guide) {
-  if (!IsQuiet())
-    wxMessageBox(ToWx(FormatDocText(doctext::kGuideNotShown, guide.c_str())), kAppTitle, wxOK | wxICON_WARNING,
-                 parent);
-}
+constexpr int kHandlerWatchMs = 250;
+constexpr int kHandlerWatchTicks = 240;  // a minute
 }  // namespace
 
 bool CWindowCommands::OpenHelpContents() {
@@ -525,40 +518,44 @@ bool CWindowCommands::OpenHelpContents() {
     if (!IsQuiet()) wxMessageBox(doctext::kGuideMissing, kAppTitle, wxOK | wxICON_WARNING, frame_);
     return false;
   }
-  // A handler of an earlier press is no longer watched.
-  guide_watch_.Stop();
-  ForgetWatchedProgram(guide_handler_);
-  guide_handler_ = 0;
-  std::string error;
-  const pid_t handler = StartWatchedProgram({"xdg-open", guide}, &error);
-  if (handler < 0) {
-    TellGuideNotShown(frame_, guide);
-    return false;
-  }
-  // xdg-open ends with a failure when the desktop has no program for HTML, having shown nothing.
-  guide_handler_ = handler;
-  guide_ = guide;
-  guide_ticks_ = 0;
-  if (handler > 0) guide_watch_.Start(kGuideWatchMs);
-  return true;
-}
-
-void CWindowCommands::WatchGuideHandler() {
-  const int status = WatchedProgramEnded(guide_handler_);
-  if (status == -2 && ++guide_ticks_ < kGuideWatchTicks) return;
-  guide_watch_.Stop();
-  if (status == -2) ForgetWatchedProgram(guide_handler_);
-  guide_handler_ = 0;
-  if (status != 0 && status != -2) TellGuideNotShown(frame_, guide_);
+  return HandToDesktop(guide, FormatDocText(doctext::kGuideNotShown, guide.c_str()));
 }
 
 bool CWindowCommands::OpenAddress(const std::string& address) {
+  return HandToDesktop(address, FormatDocText(doctext::kCannotOpenAddress, address.c_str()));
+}
+
+bool CWindowCommands::HandToDesktop(const std::string& target, std::string notShown) {
+  // A handler of an earlier press is no longer watched.
+  handler_watch_.Stop();
+  ForgetWatchedProgram(handler_);
+  handler_ = 0;
   std::string error;
-  if (OpenWithDesktop(address, &error)) return true;
-  if (!IsQuiet())
-    wxMessageBox(ToWx(FormatDocText(doctext::kCannotOpenAddress, address.c_str())), kAppTitle,
-                 wxOK | wxICON_WARNING, frame_);
-  return false;
+  const pid_t handler = StartWatchedProgram({"xdg-open", target}, &error);
+  if (handler < 0) {
+    TellNotShown(notShown);
+    return false;
+  }
+  // xdg-open ends with a failure when the desktop has no program for the page, having shown
+  // nothing: the box then comes once it has ended.
+  handler_ = handler;
+  not_shown_ = std::move(notShown);
+  handler_ticks_ = 0;
+  if (handler > 0) handler_watch_.Start(kHandlerWatchMs);
+  return true;
+}
+
+void CWindowCommands::WatchDesktopHandler() {
+  const int status = WatchedProgramEnded(handler_);
+  if (status == -2 && ++handler_ticks_ < kHandlerWatchTicks) return;
+  handler_watch_.Stop();
+  if (status == -2) ForgetWatchedProgram(handler_);
+  handler_ = 0;
+  if (status != 0 && status != -2) TellNotShown(not_shown_);
+}
+
+void CWindowCommands::TellNotShown(const std::string& text) {
+  if (!IsQuiet()) wxMessageBox(ToWx(text), kAppTitle, wxOK | wxICON_WARNING, frame_);
 }
 
 bool CWindowCommands::LaunchDictionaryTool() { return ui::LaunchDictionaryTool(frame_, {}); }

@@ -67,7 +67,8 @@ class CWindowCommands : public wxEvtHandler {
   // where the guide is.
   bool OpenHelpContents();
   // Help > Web and Help > Support: the address in the desktop's browser; false, with a message
-  // naming the address, when no browser could be started.
+  // naming the address, when no browser could be started; when the desktop's handler ends
+  // without showing it (no browser), the same message then.
   bool OpenAddress(const std::string& address);
   // Starts the configured dictionary tool; false (with a message) when none can be found.
   bool LaunchDictionaryTool();
@@ -140,12 +141,16 @@ class CWindowCommands : public wxEvtHandler {
   SendOutcome lastSend_;
   std::vector<wxString> listed_documents_;
   wxMenuItem* documents_separator_ = nullptr;
-  // The desktop handler the guide was handed to, watched until it ends (or for a minute).
-  void WatchGuideHandler();
-  wxTimer guide_watch_;
-  pid_t guide_handler_ = 0;
-  int guide_ticks_ = 0;
-  std::string guide_;
+  // Hands a file or address to the desktop's handler (xdg-open), watched until it ends (or for
+  // a minute): when it cannot be started, or ends without having shown it (no program for it),
+  // the box `notShown` says so. False when it could not be started.
+  bool HandToDesktop(const std::string& target, std::string notShown);
+  void WatchDesktopHandler();
+  void TellNotShown(const std::string& text);
+  wxTimer handler_watch_;
+  pid_t handler_ = 0;
+  int handler_ticks_ = 0;
+  std::string not_shown_;
 };
 
 }  // namespace tarn::ui

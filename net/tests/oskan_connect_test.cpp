@@ -23,6 +23,7 @@
 #include "app/tests/registry_sandbox.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
+#include "common/tests/closed_port.h"
 #include "net/oskan_server.h"
 #include "net/server_texts.h"
 #include "net/tests/oskan_fake_server.h"
@@ -275,7 +276,8 @@ TEST_F(OskanConnectTest, SilentListenerCostsOneWaitWithoutTlsAdvice) {
   std::string target = dir_ + "/target/old.txt";
   EXPECT_EQ(c.GetFile("oskan.inf", target), 0);
   EXPECT_EQ(AcceptedConnections(listener), 1) << "asked once";
-  EXPECT_NE(c.LastError().find("Operation too slow"), std::string::npos) << c.LastError();
+  EXPECT_EQ(c.LastError(), std::string("The server '") + kHost + "' (port " + std::to_string(port) +
+                              ") did not answer within 1 seconds.");
   EXPECT_EQ(c.LastError().find("SSL"), std::string::npos) << c.LastError();
   EXPECT_EQ(c.LastError().find('\n'), std::string::npos) << c.LastError();
   EXPECT_EQ(ReadAll(target), "old");
@@ -480,6 +482,30 @@ TEST_F(OskanConnectTest, DataPathsOfThisMachineGoToTheRepository) {
   EXPECT_EQ(local.GetFile("\\DATA\\maps\\x.dct", other), 1) << local.LastError();
   EXPECT_EQ(other, repository + "/maps/x.dct");
   EXPECT_EQ(server_->Requests().size(), 1u);
+}
+
+// "localhost" on a machine without the server product (a tunnel to the server) is asked over
+// the network like any server; where nothing listens, the error says the connection was refused.
+TEST_F(OskanConnectTest, ThisMachinesNameWithoutTheProductIsAskedOverTheNetwork) {
+  Start();
+  WriteAll(root_ + "/oskan.inf", "[Data]\r\nServer=db\r\n");
+  COskanConnect c;
+  c.SetResolve("localhost:" + std::to_string(server_->Port()) + ":127.0.0.1");
+  ASSERT_EQ(c.Connect("localhost", "ann", "s3cret", server_->Port(), 0), 1);
+  std::string target = dir_ + "/target/OSKAN.INF";
+  ASSERT_EQ(c.GetFile("oskan.inf", target), 1) << c.LastError();
+  EXPECT_EQ(ReadAll(target), "[Data]\r\nServer=db\r\n");
+  ASSERT_EQ(server_->Requests().size(), 1u);
+  EXPECT_EQ(server_->Requests()[0].path, "oskan.inf");
+
+  const tarn::test::ClosedPort closed;
+  COskanConnect refused;
+  refused.SetResolve("localhost:" + std::to_string(closed.Port()) + ":127.0.0.1");
+  ASSERT_EQ(refused.Connect("localhost", "ann", "s3cret", closed.Port(), 0), 1);
+  std::string none = dir_ + "/target/none.inf";
+  EXPECT_EQ(refused.GetFile("oskan.inf", none), 0);
+  EXPECT_EQ(refused.LastError(), "The server 'localhost' refused the connection on port " +
+                                     std::to_string(closed.Port()) + ": no service is listening there.");
 }
 
 TEST_F(OskanConnectTest, PortZeroReadsTheMountedShare) {

@@ -164,6 +164,19 @@ TEST_F(OskanServerTest, CurrentServerListAndSettingsFile) {
   EXPECT_EQ(tarn::COskanServer(std::string(80, 'n')).Name().size(), 63u);
 }
 
+// A name of this machine is read locally only where the server product is installed: without
+// it ("localhost" as a tunnel to the server) the server is like any other, its settings kept in
+// the user's folder of that name.
+TEST_F(OskanServerTest, ThisMachinesNameWithoutTheProductIsAServerLikeAnyOther) {
+  Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanDirectory", dir_ + "/root");
+  EXPECT_FALSE(tarn::IsLocalInstall("localhost"));
+  EXPECT_EQ(tarn::COskanServer("localhost").GetDataFolder(), dir_ + "/xdg/tarnwell/Oskan/localhost");
+  Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanPath", dir_ + "/install");
+  EXPECT_TRUE(tarn::IsLocalInstall("localhost"));
+  EXPECT_FALSE(tarn::IsLocalInstall("oskan.invalid"));
+  EXPECT_EQ(tarn::COskanServer("localhost").GetDataFolder(), dir_ + "/root/OskanData");
+}
+
 TEST(OskanServerMachine, LocalNames) {
   char host[256] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);

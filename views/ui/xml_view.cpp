@@ -90,7 +90,7 @@ bool CXMLView::RenderPage() {
     if (doc && doc->GetFile()) {
       // A new recorded temporary file for each page: deleted when the next page replaces it,
       // with the view, and at exit.
-      ok = MakeTempFilePath(path, "htm", true);
+      ok = MakePageFilePath(path, "htm");
       if (ok) {
         // The export and the page are built on a job behind the progress dialog: the window
         // stays drawn and Cancel ends the work. The dialog is modal, so the model stays as it is.

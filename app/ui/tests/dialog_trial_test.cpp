@@ -3,11 +3,16 @@
 // cleared with the keys, Split Envelope from the tree's menu, the message text of File > Send,
 // the Find pane and the status bar across the documents' tabs, and an interchange dropped on
 // another document's tab. Each checks the model, the bytes saved and what the window shows.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <csignal>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +37,7 @@
 #include "app/shell_texts.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/diagnostics_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/report_viewer.h"
 #include "app/ui/send_dialogs.h"
@@ -44,6 +50,7 @@
 #include "app/veltra_doc.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
+#include "common/settings_table.h"
 #include "common/ui/small_controls.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -373,6 +380,121 @@ TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFil
   EXPECT_TRUE(nothingWritten);
   for (int i = 1; i <= 4; ++i) EXPECT_TRUE(fs::exists(out + "/part" + std::to_string(i) + ".edi")) << i;
   EXPECT_FALSE(Doc()->IsModified());
+}
+
+// ---- a name given relative to the current folder --------------------------------------------
+
+// The title of the program's window that is up (the last one the manager keeps), looked at until
+// it is `title` (a minute at most); the last title seen.
+std::string AwaitProgramTitle(int pid, const std::string& title) {
+  std::string seen;
+  for (int look = 0; look < 600 && seen != title; ++look) {
+    const std::vector<unsigned long> windows = ProgramWindows(pid);
+    seen = windows.empty() ? std::string() : WindowTitle(windows.back());
+    if (seen != title) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return seen;
+}
+
+// Sends keys to the program's window (activated through the manager); whether xdotool ran.
+bool KeysToProgram(int pid, const std::string& keys) {
+  const std::vector<unsigned long> windows = ProgramWindows(pid);
+  if (windows.empty()) return false;
+  const std::string command = "xdotool windowactivate --sync " + std::to_string(windows.back()) +
+                              " key --clearmodifiers --delay 120 " + keys + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Waits up to half a minute for a program to end; its exit code, -1 when it did not end (it is
+// then ended).
+int AwaitProgramEnd(int pid) {
+  int status = 0;
+  for (int look = 0; look < 300; ++look) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EndProgram(pid);
+  return -1;
+}
+
+// A file named relative to the folder the program is started from (`tarnix 837p.edi` in the
+// file's folder, as from a shell) is kept by its whole path: closed with Alt+F4, the program's
+// recent list holds the whole path, and a start from another folder opens it with File > 1
+// (Alt+F, 1). In the window, a file opened by a relative name shows its whole path in the tab's
+// tip and in the Diagnostics pane, and Split Envelope proposes the file's own folder.
+TEST_F(DialogTrialTest, ARelativeNameFromTheCommandLineIsKeptWhole) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "openbox did not start";
+  const std::string work = dir_ + "/work", elsewhere = dir_ + "/elsewhere";
+  fs::create_directories(work);
+  fs::create_directories(elsewhere);
+  const std::string whole = work + "/837p.edi";
+  std::ofstream(whole, std::ios::binary) << Fixture("orders.x12.edi");
+  WriteProfileInt("EDI", "DisableSplash", 1);
+  WriteProfileInt("EDI", "EnableWelcome", 0);
+  const std::string run = dir_ + "/run-relative";
+  fs::create_directories(run);
+  const auto program = [&](const std::string& folder, const std::string& file) {
+    std::vector<std::string> args = {"env", "--chdir=" + folder, "XDG_RUNTIME_DIR=" + run,
+                                     "XDG_STATE_HOME=" + run + "/state", "XDG_DATA_HOME=" + run + "/data",
+                                     std::string(TARNIX_BIN_DIR) + "/tarnix"};
+    if (!file.empty()) args.push_back(file);
+    return StartProgram(args);
+  };
+  const std::string title = "837p.edi - Corvane Tarnwell";
+  const int first = program(work, "837p.edi");
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(AwaitProgramTitle(first, title), title);
+  EXPECT_TRUE(KeysToProgram(first, "alt+F4"));
+  EXPECT_EQ(AwaitProgramEnd(first), 0) << "Alt+F4 did not close the program";
+  EXPECT_EQ(ReadEntryText(setting::kRecentFiles, "File1"), whole);
+
+  const int second = program(elsewhere, "");
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(AwaitProgramTitle(second, "Corvane Tarnwell"), "Corvane Tarnwell");
+  EXPECT_TRUE(KeysToProgram(second, "alt+f 1"));
+  EXPECT_EQ(AwaitProgramTitle(second, title), title) << "File > 1 did not open the file from another folder";
+  ShotNow("recent-file-from-another-folder");
+  EXPECT_EQ(ProgramWindows(second).size(), 1u) << "a box came up";
+  EXPECT_TRUE(KeysToProgram(second, "alt+F4"));
+  EXPECT_EQ(AwaitProgramEnd(second), 0);
+  EXPECT_EQ(ReadEntryText(setting::kRecentFiles, "File1"), whole) << "the entry was dropped";
+
+  // In this window: the file opened by its relative name from its folder, then looked at from
+  // another.
+  const fs::path before = fs::current_path();
+  fs::current_path(work);
+  const bool opened = frame_->OpenDocumentFile("837p.edi");
+  fs::current_path(elsewhere);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(Doc()->GetPathName(), whole);
+  wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+  EXPECT_EQ(tabs->GetPageToolTip(tabs->GetSelection()).utf8_string(), whole);
+  EXPECT_EQ(frame_->GetRecentFiles().front(), whole);
+  ASSERT_NE(frame_->GetDiagnosticsPane(), nullptr);
+  wxListView* diagnostics = frame_->GetDiagnosticsPane()->GetList();
+  std::vector<std::string> openedRows;
+  for (long row = 0; row < diagnostics->GetItemCount(); ++row) {
+    const std::string text = diagnostics->GetItemText(row, 2).utf8_string();
+    if (text.rfind("Opened '", 0) == 0) openedRows.push_back(text);
+  }
+  EXPECT_EQ(openedRows, std::vector<std::string>{"Opened '" + whole + "'"});
+  ClickObject(Doc()->GetFile()->GetFirstEnvelope());
+  const auto dialog = [] { return ShownDialog<CDlgSplitEnvelope>(); };
+  CloseLeftOpen<CDlgSplitEnvelope> rescue("split-relative", 60);
+  std::string folder;
+  InputScript script(Steps({
+      {Until([dialog] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(4),
+       Do([&] { folder = dialog()->GetFolder()->GetValue().utf8_string(); })},
+      KeyPress(WXK_ESCAPE),
+      {Until([dialog] { return dialog() == nullptr; })},
+  }));
+  StartSplitWithKeys();
+  const bool done = WaitFor([&] { return script.Done(); }, 3000);
+  fs::current_path(before);
+  ASSERT_TRUE(done);
+  while (!folder.empty() && folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  EXPECT_EQ(folder, work) << "the split's folder is not the file's";
 }
 
 // ---- File > Send ----------------------------------------------------------------------------
@@ -960,6 +1082,73 @@ TEST_F(DialogTrialTest, StartPageSelectedAgainShowsItsPageAtOnce) {
   }
   EXPECT_EQ(page->GetLoadCount() - loadsBefore, 0);
   EXPECT_EQ(page->GetBuildCount(), builds);
+}
+
+// The pages (".htm") in the own folders ("run-<pid>-XXXXXX") of the process `pid` below a runtime
+// folder, and whether it has such a folder at all.
+std::vector<std::string> PagesOfProcess(const std::string& runtime, int pid, bool* hasFolder = nullptr) {
+  std::vector<std::string> pages;
+  const std::string head = "run-" + std::to_string(pid) + "-";
+  if (hasFolder) *hasFolder = false;
+  std::error_code error;
+  for (const auto& folder : fs::directory_iterator(runtime + "/tarnwell", error)) {
+    if (folder.path().filename().string().rfind(head, 0) != 0) continue;
+    if (hasFolder) *hasFolder = true;
+    for (const auto& file : fs::directory_iterator(folder.path(), error))
+      if (file.path().extension() == ".htm") pages.push_back(file.path().string());
+  }
+  return pages;
+}
+
+// The start page of a run ended by a signal no program can catch (SIGKILL) stays in the runtime
+// folder only until the next start, which purges it, while the pages of a process that still
+// runs stay; a run the user closes (Alt+F4 beside the window manager) leaves nothing behind.
+TEST_F(DialogTrialTest, StartPagesOfAKilledRunGoAtTheNextStartAndALiveRunsStay) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "openbox did not start";
+  WriteProfileInt("EDI", "DisableSplash", 1);
+  WriteProfileInt("EDI", "EnableWelcome", 1);
+  const std::string run = dir_ + "/run-pages";
+  fs::create_directories(run);
+  const std::vector<std::string> args = {"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
+                                         "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix"};
+  // Starts the program and waits (a minute at most) until its window and its start page are up.
+  const auto start = [&] {
+    const int pid = StartProgram(args);
+    for (int look = 0; look < 600 && pid > 0; ++look) {
+      if (!ProgramWindows(pid).empty() && !PagesOfProcess(run, pid).empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return pid;
+  };
+  const int killed = start();
+  ASSERT_GT(killed, 0);
+  const std::vector<std::string> left = PagesOfProcess(run, killed);
+  ::kill(killed, SIGKILL);
+  int status = 0;
+  ::waitpid(killed, &status, 0);
+  ASSERT_EQ(left.size(), 1u) << "the first run showed no start page";
+  ASSERT_TRUE(fs::exists(left[0])) << "the killed run's page is there until the next start";
+  // A folder of a process that runs (this test's), with a page in it.
+  const std::string live = run + "/tarnwell/run-" + std::to_string(::getpid()) + "-LIVE01";
+  fs::create_directories(live);
+  const std::string livePage = live + "/" + MakeGuidText() + ".htm";
+  std::ofstream(livePage) << "<p>live</p>";
+
+  const int next = start();
+  ASSERT_GT(next, 0);
+  EXPECT_EQ(PagesOfProcess(run, next).size(), 1u) << "the next start showed no start page";
+  EXPECT_FALSE(fs::exists(left[0])) << "the killed run's page was not purged";
+  EXPECT_FALSE(fs::exists(fs::path(left[0]).parent_path())) << "the killed run's folder was not purged";
+  EXPECT_TRUE(fs::exists(livePage)) << "the page of a process that runs was purged";
+  ShotNow("start-page-after-a-killed-run");
+  // Closed with the keys: the window manager asks the window to close.
+  EXPECT_TRUE(KeysToProgram(next, "alt+F4"));
+  EXPECT_EQ(AwaitProgramEnd(next), 0) << "Alt+F4 did not close the program";
+  bool folderLeft = true;
+  EXPECT_TRUE(PagesOfProcess(run, next, &folderLeft).empty());
+  EXPECT_FALSE(folderLeft) << "the closed run left its folder";
+  fs::remove_all(live);
 }
 
 }  // namespace

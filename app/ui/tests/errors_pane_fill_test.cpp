@@ -15,6 +15,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/model_fixture.h"
+#include "common/app_globals.h"
 
 namespace tarn::ui::test {
 namespace {
@@ -112,6 +113,9 @@ TEST_F(ErrorsPaneFillTest, ACommandFinishesTheFillFirst) {
   ASSERT_TRUE(pane_->IsFilling());
   EXPECT_FALSE(pane_->GetReportPath().empty());
   EXPECT_FALSE(pane_->IsFilling());
+  // The page goes into this process's own folder, which a run ended by a signal leaves for the
+  // next start to purge.
+  EXPECT_EQ(pane_->GetReportPath().rfind(GetProcessTempFolder(), 0), 0u) << pane_->GetReportPath();
 }
 
 TEST_F(ErrorsPaneFillTest, ANewFillOrAClearDropsTheOneUnderWay) {

@@ -1,5 +1,8 @@
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <spawn.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -108,10 +111,11 @@ void PressReturnUntil(const std::atomic<bool>& closed) {
   }
 }
 
-// From a thread of the test: waits until a window titled `title` is on the screen (a minute at
-// most); whether it came.
-bool AwaitWindowShown(const std::string& title) {
-  const std::string search = "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
+// From a thread of the test: waits until a window titled `title` is on the screen (of `display`
+// when one is named) (a minute at most); whether it came.
+bool AwaitWindowShown(const std::string& title, const std::string& display = {}) {
+  const std::string search = (display.empty() ? std::string() : "DISPLAY=" + display + " ") +
+                             "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
   for (int i = 0; i < 600; ++i) {
     if (std::system(search.c_str()) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -592,6 +596,83 @@ TEST_F(MainFrameTest, FileHandedOverWithADocPathSelectsIt) {
   EXPECT_EQ(FromWx(tree->GetItemText(tree->GetFocusedItem())).rfind("850", 0), 0u);
   Shot("handed-over-doc-path");
   CloseFrame(frame);
+}
+
+// A virtual display of its own (Xvfb, a number it picks itself), ended with the object.
+class SecondDisplay {
+ public:
+  SecondDisplay() {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 3);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    // Xvfb writes its number once it takes connections.
+    std::string number;
+    char c;
+    while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(out[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~SecondDisplay() {
+    if (pid_ > 0) EndProgram(pid_);
+  }
+  SecondDisplay(const SecondDisplay&) = delete;
+  SecondDisplay& operator=(const SecondDisplay&) = delete;
+  // ":N"; empty when it did not start.
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// One instance per user and display, also without a runtime folder (an ssh session): the
+// program runs on this display, and a start with a file on a second display (a second Xvfb)
+// opens a window of its own there with the file, while the first display's window shows no
+// document; the file is not handed over to where the user cannot see it.
+TEST_F(MainFrameTest, AStartOnAnotherDisplayOpensItsOwnWindowThere) {
+  const SecondDisplay second;
+  ASSERT_FALSE(second.Name().empty()) << "Xvfb did not start";
+  const std::string path = WriteFile("other-display.edi", Fixture("order.edifact.edi"));
+  WriteProfileInt("EDI", "DisableSplash", 1);
+  WriteProfileInt("EDI", "EnableWelcome", 0);
+  std::filesystem::create_directories(dir_ + "/tmp");
+  // Without XDG_RUNTIME_DIR: the lock and the socket go to the temporary folder, one for both.
+  const auto program = [&](const std::string& display, const std::string& file) {
+    std::vector<std::string> args = {"env", "-u", "XDG_RUNTIME_DIR", "DISPLAY=" + display, "TMPDIR=" + dir_ + "/tmp",
+                                     "XDG_STATE_HOME=" + dir_ + "/state", "XDG_DATA_HOME=" + dir_ + "/data",
+                                     std::string(TARNIX_BIN_DIR) + "/tarnix"};
+    if (!file.empty()) args.push_back(file);
+    return StartProgram(args);
+  };
+  const char* here = std::getenv("DISPLAY");
+  ASSERT_NE(here, nullptr);
+  const int first = program(here, "");
+  ASSERT_GT(first, 0);
+  const bool firstUp = AwaitWindowShown("Corvane Tarnwell", here);
+  const int other = program(second.Name(), path);
+  const bool otherUp = other > 0 && AwaitWindowShown("other-display.edi - Corvane Tarnwell", second.Name());
+  int status = 0;
+  const bool otherRuns = other > 0 && ::waitpid(other, &status, WNOHANG) == 0;
+  const std::vector<unsigned long> firstWindows = ProgramWindows(first);
+  const std::string firstTitle = firstWindows.empty() ? std::string() : WindowTitle(firstWindows.back());
+  ShotNow("first-display-after-a-start-on-another");
+  EndProgram(other);
+  EndProgram(first);
+  EXPECT_TRUE(firstUp) << "the program's window did not come up on this display";
+  EXPECT_TRUE(otherUp) << "no window with the file on the second display";
+  EXPECT_TRUE(otherRuns) << "the start on the second display ended (it handed its file over)";
+  EXPECT_EQ(firstTitle, "Corvane Tarnwell") << "the file went to the first display's window";
 }
 
 // A second start while the running window waits on a box: the program started by the user

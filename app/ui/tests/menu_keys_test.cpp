@@ -246,10 +246,11 @@ std::string WaitForPageText(CReportViewer* viewer) {
   return viewer->GetPageText();
 }
 
-// F1 hands the installed guide to the desktop's handler. Where the desktop has no program for
-// HTML pages, xdg-open ends with its "no method available" status (3) and shows nothing: a box
-// then says where the guide is. A handler that shows the page (status 0) gets no box.
-TEST_F(MenuKeysTest, HelpContentsWithoutAnHtmlProgramSaysWhereTheGuideIs) {
+// F1, Help > Corvane on the Web and Help > Support hand their page to the desktop's handler.
+// Where the desktop has no program for it (no browser), xdg-open ends with its "no method
+// available" status (3) and shows nothing: a box then says which page could not be shown (the
+// guide: where it is). A handler that shows the page (status 0) gets no box.
+TEST_F(MenuKeysTest, HelpPagesWithoutABrowserSayWhichPageWasNotShown) {
   Loud loud;
   ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
   const std::string guide = FindUserGuide(UserGuideCandidates());
@@ -260,36 +261,51 @@ TEST_F(MenuKeysTest, HelpContentsWithoutAnHtmlProgramSaysWhereTheGuideIs) {
   const std::string handed = dir_ + "/handed.txt";
   const char* path = std::getenv("PATH");
   tarn::test::ScopedEnv onPath("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
-  for (const int status : {3, 0}) {
-    SCOPED_TRACE(status);
-    std::remove(handed.c_str());
-    {
-      std::ofstream script(bin + "/xdg-open");
-      script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << handed << "'\nexit " << status << "\n";
-    }
-    ::chmod((bin + "/xdg-open").c_str(), 0700);
-    MessageBoxesAnswered boxes;
-    Press(WXK_F1);
-    // The handler ran, and its end was looked at (a box comes within the watch's next ticks).
-    for (int i = 0; i < 300 && !std::ifstream(handed).good(); ++i) {
-      Pump(1);
-      wxMilliSleep(10);
-    }
-    for (int i = 0; i < 150 && boxes.Texts().empty(); ++i) {
-      Pump(1);
-      wxMilliSleep(10);
-    }
-    std::ifstream in(handed);
-    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(got, guide);
-    if (status == 0) {
-      EXPECT_TRUE(boxes.Texts().empty()) << ::testing::PrintToString(boxes.Texts());
-    } else {
-      ASSERT_EQ(boxes.Texts().size(), 1u);
-      EXPECT_NE(boxes.Texts()[0].find("No program to show HTML pages was found"), std::string::npos)
-          << boxes.Texts()[0];
-      EXPECT_NE(boxes.Texts()[0].find("Corvane Tarnwell Guide is at:\n" + guide + "\n"), std::string::npos)
-          << boxes.Texts()[0];
+  struct Way {
+    const char* name;
+    std::function<void()> press;
+    std::string page;
+    std::vector<std::string> said;  // what the box says when nothing showed the page
+  };
+  const Way ways[] = {
+      {"F1", [] { Press(WXK_F1); }, guide,
+       {"No program to show HTML pages was found", "Corvane Tarnwell Guide is at:\n" + guide + "\n"}},
+      {"Help > Corvane on the Web", [] { Menu('h', 'w'); }, shelltext::kMakerWebSite,
+       {std::string("No program could be started to show ") + shelltext::kMakerWebSite + "."}},
+      {"Help > Support", [] { Menu('h', 's'); }, shelltext::kMakerSupportSite,
+       {std::string("No program could be started to show ") + shelltext::kMakerSupportSite + "."}},
+  };
+  for (const Way& way : ways) {
+    for (const int status : {3, 0}) {
+      SCOPED_TRACE(std::string(way.name) + ", handler status " + std::to_string(status));
+      std::remove(handed.c_str());
+      {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << handed << "'\nexit " << status << "\n";
+      }
+      ::chmod((bin + "/xdg-open").c_str(), 0700);
+      MessageBoxesAnswered boxes;
+      frame_->Raise();
+      way.press();
+      // The handler ran, and its end was looked at (a box comes within the watch's next ticks).
+      for (int i = 0; i < 300 && !std::ifstream(handed).good(); ++i) {
+        Pump(1);
+        wxMilliSleep(10);
+      }
+      for (int i = 0; i < 150 && boxes.Texts().empty(); ++i) {
+        Pump(1);
+        wxMilliSleep(10);
+      }
+      std::ifstream in(handed);
+      const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(got, way.page);
+      if (status == 0) {
+        EXPECT_TRUE(boxes.Texts().empty()) << ::testing::PrintToString(boxes.Texts());
+      } else {
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        for (const std::string& part : way.said)
+          EXPECT_NE(boxes.Texts()[0].find(part), std::string::npos) << boxes.Texts()[0];
+      }
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,12 +34,14 @@
 #include "common/quiet.h"
 #include "common/registry.h"
 #include "common/scoped_override.h"
+#include "common/tests/closed_port.h"
 #include "common/tests/scratch.h"
 #include "common/ui/job_progress_dialog.h"
 #include "net/oskan_connect.h"
 #include "net/oskan_server.h"
 #include "net/ui/select_server_dialog.h"
 #include "tarnix_build_dirs.h"
+#include "tarnix_test_dir.h"
 
 namespace tarn::ui::test {
 namespace {
@@ -210,6 +213,59 @@ TEST_F(StartConnectionTest, TheConnectionsBoxesShowOnTheWindowThread) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].rfind("The server 'edi.test' is not accessible.\n", 0), 0u) << shown[0];
   EXPECT_EQ(app_->GetServerName(), kServer);
+}
+
+// Each way the start's connection fails shows one box that says why in plain words, the cause
+// on a line of its own below the server's name: a server that refuses the connection, one that
+// takes it and never answers (the stall guard set to a second), and one that answers but offers
+// no partner database.
+TEST_F(StartConnectionTest, EachFailureShowsItsCauseOnALineOfItsOwn) {
+  const tarn::test::ClosedPort closed;
+  ASSERT_GT(closed.Port(), 0);
+  tarn::test::PythonServer silent(tarn::test::SilentServerArgs());
+  ASSERT_GT(silent.Port(), 0);
+  const std::string served = dir_ + "/served";
+  std::filesystem::create_directories(served);
+  std::ofstream(served + "/oskan.inf", std::ios::binary) << "[Data]\r\nDatabase=partners\r\n";
+  tarn::test::PythonServer answering(
+      {std::string(TARNIX_TEST_DIR) + "/../../../net/tests/oskan_fake_server.py", served, dir_ + "/requests.log"});
+  ASSERT_GT(answering.Port(), 0);
+  WriteProfileInt("Application", "ServerStallSeconds", 1);
+  struct Case {
+    const char* what;
+    int port;
+    std::string box;
+  };
+  const std::string port = std::to_string(silent.Port());
+  const Case cases[] = {
+      {"refused", closed.Port(),
+       "The server 'edi.test' is not accessible.\nThe server 'edi.test' refused the connection on port " +
+           std::to_string(closed.Port()) + ": no service is listening there."},
+      {"silent", silent.Port(),
+       "The server 'edi.test' is not accessible.\nThe server 'edi.test' (port " + port +
+           ") did not answer within 1 seconds."},
+      {"no partner database", answering.Port(),
+       "The server 'edi.test' answered, but it offers no trading partner database: its settings file (oskan.inf) "
+       "names none (\"Data\" \"Server\" is empty)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeepServer(c.port);
+    std::filesystem::remove_all(COskanServer(kServer).GetDataFolder());  // no settings kept from before
+    if (frame_) CloseFrame(frame_);
+    frame_ = nullptr;
+    StartApp(c.port);
+    std::vector<std::string> shown;
+    Answers answers([&](wxDialog* dialog) {
+      if (dynamic_cast<CJobProgressDialog*>(dialog)) return static_cast<int>(wxID_NONE);
+      if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) shown.push_back(box->GetMessage().utf8_string());
+      else shown.push_back(dialog->GetTitle().utf8_string());
+      return static_cast<int>(wxID_OK);
+    });
+    EXPECT_FALSE(ConnectPartnersInBackground(*app_, frame_));
+    EXPECT_EQ(shown, std::vector<std::string>{c.box});
+    EXPECT_EQ(app_->GetPartnerFailure(), c.box);
+  }
 }
 
 // The program started by the user shows its window while the EDI server has not answered yet,
