@@ -1499,7 +1499,14 @@ bool CEDIValidator::ChecksRelocatedUsage(const CEDISeg& segment, const CEDIDictS
   return !now.empty() && std::equal(now.begin(), now.end(), moved.begin(), moved.end());
 }
 
+namespace {
+thread_local std::uint64_t t_contextChecks = 0;
+}  // namespace
+
+std::uint64_t EDIContextChecks() { return t_contextChecks; }
+
 CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
+  ++t_contextChecks;
   CEDIDictionary* dict = Dictionary();
   const int ctx = m_base + m_currentRow;
   const bool install = m_sink || segment->GetRowIndex() < 0;
@@ -1558,7 +1565,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     // records and the segment's own values, and checks it there after installing that usage: the
     // same data moves it the same way again, so a walk that ends clean is still one to remember
     // (the rows it leaves are in the memo's digest).
-    const int alt = FindNextContextRecord(*segment, start, exclude);
+    const int alt = SkipRefusingUsages(*segment, def, FindNextContextRecord(*segment, start, exclude));
     if (alt >= 0) {
       if (!MoveToUsage(*segment, alt)) {
         if (uninstalled) InstallUsage(*def, *dict, ctx, record);  // left in the usage it failed, as checked
@@ -1594,6 +1601,49 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   if (m_sink) m_sink->currentSegment = segment;
   m_anyPlaced = true;
   return ContextCheck::Placed;
+}
+
+void CEDIValidator::ReadTagRuns() const {
+  const int rows = RowCount();
+  m_tagRuns.assign(static_cast<std::size_t>(rows), kNoRun);
+  for (int r = 0; r < rows; ++r) {
+    const int level = RowLevel(r);
+    if (level == 0 || OpensLoop(r)) continue;
+    // (the row before, of the same tag and level, is of the same run)
+    const bool joins = r > 0 && m_tagRuns[static_cast<std::size_t>(r - 1)] != kNoRun && RowLevel(r - 1) == level &&
+                       std::strcmp(m_definition->GetRowTag(r - 1), m_definition->GetRowTag(r)) == 0;
+    m_tagRuns[static_cast<std::size_t>(r)] = joins ? m_tagRuns[static_cast<std::size_t>(r - 1)] : r;
+  }
+}
+
+bool CEDIValidator::SiblingRowsOfTag(int a, int b) const {
+  if (m_tagRuns.empty()) ReadTagRuns();
+  const auto rows = static_cast<int>(m_tagRuns.size());
+  if (a < 0 || b < 0 || a >= rows || b >= rows) return false;
+  const int run = m_tagRuns[static_cast<std::size_t>(a)];
+  return run != kNoRun && m_tagRuns[static_cast<std::size_t>(b)] == run;
+}
+
+bool CEDIValidator::RefusesWithoutInstalling(CEDISeg& segment, const CEDIDictSeg& def, int ctx) const {
+  // As MoveToUsage defers a move: the check of the pass there refuses it at once.
+  const CEDIDictionary* dict = Dictionary();
+  return dict && def.GetDictionary() == dict && dict->GetSegmentContext(ctx) &&
+         !dict->GetRecordSpan(kDctSegments, ctx).empty() && RejectsQualifier(segment, def, ctx);
+}
+
+int CEDIValidator::SkipRefusingUsages(CEDISeg& segment, const CEDIDictSeg* def, int alt) {
+  if (!def || m_blamed.final) return alt;
+  while (alt >= 0) {
+    // The last usage of the chain is walked to, as is one outside the run of rows the segment's
+    // tag holds in its loop: there the pass may find otherwise.
+    const int after = FindNextContextRecord(segment, alt, true);
+    if (after < 0 || !SiblingRowsOfTag(m_currentRow, alt - m_base) || !SiblingRowsOfTag(m_currentRow, after - m_base) ||
+        !RefusesWithoutInstalling(segment, *def, alt))
+      return alt;
+    m_tried.push_back(Tried{alt - m_base, 0, true});  // as the check there notes it (NoteTried)
+    alt = after;
+  }
+  return alt;
 }
 
 bool CEDIValidator::HoldsUsage(const CEDIDictSeg& def, int ctx) const {
