@@ -1616,6 +1616,13 @@ void CEDIValidator::ReadTagRuns() const {
   }
 }
 
+bool CEDIValidator::InRunOfSeveral(int row) const {
+  if (m_tagRuns.empty()) ReadTagRuns();
+  const auto rows = static_cast<int>(m_tagRuns.size());
+  if (row < 0 || row >= rows || m_tagRuns[static_cast<std::size_t>(row)] == kNoRun) return false;
+  return m_tagRuns[static_cast<std::size_t>(row)] != row || (row + 1 < rows && m_tagRuns[static_cast<std::size_t>(row + 1)] == row);
+}
+
 bool CEDIValidator::SiblingRowsOfTag(int a, int b) const {
   if (m_tagRuns.empty()) ReadTagRuns();
   const auto rows = static_cast<int>(m_tagRuns.size());
@@ -1629,6 +1636,48 @@ bool CEDIValidator::RefusesWithoutInstalling(CEDISeg& segment, const CEDIDictSeg
   const CEDIDictionary* dict = Dictionary();
   return dict && def.GetDictionary() == dict && dict->GetSegmentContext(ctx) &&
          !dict->GetRecordSpan(kDctSegments, ctx).empty() && RejectsQualifier(segment, def, ctx);
+}
+
+bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
+  if (m_blamed.final || segment == m_lastFailed || m_deferredMove.segment || !InRunOfSeveral(m_currentRow)) return false;
+  CEDIDictionary* dict = Dictionary();
+  CEDIDictSeg* def = DefinitionOf(*segment);
+  const int ctx = m_base + m_currentRow;
+  const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
+  const bool install = m_sink || segment->GetRowIndex() < 0;
+  // (refused as the check there would refuse it)
+  if (!def || !found || !(install || HoldsUsage(*def, ctx)) || AdmittedHere(*segment, *def, ctx) ||
+      !RejectsQualifier(*segment, *def, ctx))
+    return false;
+  const bool uninstalled = install && !HoldsUsage(*def, ctx);
+  const int start = FirstUsageLike(*segment, ctx, found);
+  const bool exclude = !(start < ctx);
+  // The usage the check would move it to: one of the run whose qualifier takes the segment (the
+  // usages refused on the way are noted as tried once the move stands).
+  std::array<int, 32> passed;
+  std::size_t count = 0;
+  int alt = FindNextContextRecord(*segment, start, exclude);
+  while (alt >= 0 && count < passed.size() && SiblingRowsOfTag(m_currentRow, alt - m_base) &&
+         RefusesWithoutInstalling(*segment, *def, alt)) {
+    passed[count++] = alt;
+    alt = FindNextContextRecord(*segment, alt, true);
+  }
+  if (alt < 0 || alt == ctx || !SiblingRowsOfTag(m_currentRow, alt - m_base)) return false;
+  // What the check of the segment where the search found it notes (CheckInContext).
+  if (!install) m_bindingsMattered = true;
+  m_relocated = Relocated{};
+  m_admitted = Relocated{};
+  segment->SetRowIndex(m_currentRow);
+  m_lastFailed = segment;
+  m_blamed = Blamed{segment, m_currentRow, 0, false};
+  m_tried.clear();
+  m_triedSettled = 0;
+  NoteTried(*segment, def, ctx, uninstalled);
+  for (std::size_t i = 0; i < count; ++i) m_tried.push_back(Tried{passed[i] - m_base, 0, true});
+  if (!MoveToUsage(*segment, alt)) return false;
+  m_currentRow = alt - m_base;
+  m_relocated = Relocated{segment, alt, def->GetRevision()};
+  return true;
 }
 
 int CEDIValidator::SkipRefusingUsages(CEDISeg& segment, const CEDIDictSeg* def, int alt) {
@@ -1779,6 +1828,7 @@ int CEDIValidator::ValidateTransactionInContext() {
           unplaced = !answered;
           break;
         }
+        if (pass == 0 && ChooseUsageInRun(segment)) lookedAhead = true;
         if (next) {
           const int alt = LookAheadInContext(segment, previous, next);
           if (alt > 0 && alt != m_currentRow) {

@@ -381,6 +381,8 @@ class CEDIValidator {
   // first), read once a walk when first asked.
   static constexpr int kNoRun = -1;
   void ReadTagRuns() const;
+  // Whether the row is one of a run of two rows or more.
+  bool InRunOfSeveral(int row) const;
   mutable std::vector<int> m_tagRuns;
   // Whether a move to usage `ctx` is left uninstalled, its qualifier refusing the segment
   // (MoveToUsage), so that the check of the pass there fails at once.
@@ -389,6 +391,10 @@ class CEDIValidator {
   // qualifier refuses within the run of rows of its tag where it stands are noted as tried and
   // passed over, as the passes there would, without a walk to each.
   int SkipRefusingUsages(CEDISeg& segment, const CEDIDictSeg* def, int alt);
+  // A segment the search placed on a usage of a run of rows of its tag whose qualifier refuses
+  // it, while a later usage of the run takes it: the segment is moved there before its first
+  // pass, as the check of a pass on the usage found would move it, with what that check notes.
+  bool ChooseUsageInRun(CEDISeg* segment);
   // Whether the definition holds usage `ctx` of the walk's dictionary as installing it gives.
   bool HoldsUsage(const CEDIDictSeg& def, int ctx) const;
   // Compares the fits of the usages tried since the last settling into m_blamed (the first that

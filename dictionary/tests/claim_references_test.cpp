@@ -132,12 +132,12 @@ TEST_F(ClaimReferencesTest, EachReferenceIsBoundToTheUsageItsQualifierNames) {
   for (const Case& c : together) check(c, false);
 }
 
-// A reference whose qualifier the usages before its own refuse is moved past them at once, not
-// walked to each: binding checks it in the usage the search finds and in its own, however far
-// along the claim's fourteen usages that is. A usage never installed is not read before it is
-// installed, so the count is that of a claim bound again (as every claim after the first few of
-// a file is). Each pass of the walk checks the segment once.
-TEST_F(ClaimReferencesTest, ReferenceIsCheckedInTwoUsagesAtMost) {
+// A reference whose qualifier the usages before its own refuse goes to its own usage before the
+// walk checks it: binding checks it once, in the usage its qualifier names, however far along the
+// claim's fourteen usages that is, not once in each usage on the way. A usage never installed is
+// not read before it is installed, so the count is that of a claim bound again (as every claim
+// after the first few of a file is). Each pass of the walk checks the segment once.
+TEST_F(ClaimReferencesTest, ReferenceIsCheckedOnceInItsOwnUsage) {
   CEDITxn* txn = nullptr;
   const auto checksOf = [&](const std::string& refs) {
     if (!Bind(refs)) return std::uint64_t{0};
@@ -149,7 +149,7 @@ TEST_F(ClaimReferencesTest, ReferenceIsCheckedInTwoUsagesAtMost) {
   ASSERT_GT(withoutReferences, 0u);
   for (const char* refs : {"REF*9F*R1~", "REF*G1*1596956922~", "REF*F8*C55~", "REF*D9*T1~", "REF*EA*MRN8577125~"}) {
     SCOPED_TRACE(refs);
-    EXPECT_LE(checksOf(refs), withoutReferences + 2);
+    EXPECT_EQ(checksOf(refs), withoutReferences + 1);
     ASSERT_NE(txn, nullptr);
     const CEDISeg* date = txn->FindSegment("DTP");
     ASSERT_NE(date, nullptr);
@@ -158,9 +158,8 @@ TEST_F(ClaimReferencesTest, ReferenceIsCheckedInTwoUsagesAtMost) {
     EXPECT_EQ(std::string(ref->GetTag()), "REF");
     EXPECT_EQ(MessageTexts(ref->Messages()), Texts{});
   }
-  // Together, in the order of their usages: each checked twice at most.
-  EXPECT_LE(checksOf("REF*9F*R1~REF*G1*1596956922~REF*F8*C55~REF*D9*T1~REF*EA*MRN8577125~"),
-            withoutReferences + 2 * 5);
+  // Together, in the order of their usages: each checked once.
+  EXPECT_EQ(checksOf("REF*9F*R1~REF*G1*1596956922~REF*F8*C55~REF*D9*T1~REF*EA*MRN8577125~"), withoutReferences + 5);
 }
 
 }  // namespace
