@@ -1646,9 +1646,12 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
   const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
   const bool install = m_sink || segment->GetRowIndex() < 0;
   // (refused as the check there would refuse it)
-  if (!def || !found || !(install || HoldsUsage(*def, ctx)) || AdmittedHere(*segment, *def, ctx) ||
-      !RejectsQualifier(*segment, *def, ctx))
+  if (!def || !found || !(install || HoldsUsage(*def, ctx)) || AdmittedHere(*segment, *def, ctx)) return false;
+  if (!RejectsQualifier(*segment, *def, ctx)) {
+    // Taken there: the check, before anything changes the definition, does not read it again.
+    if (HoldsUsage(*def, ctx)) m_admitted = Relocated{segment, ctx, def->GetRevision()};
     return false;
+  }
   const bool uninstalled = install && !HoldsUsage(*def, ctx);
   const int start = FirstUsageLike(*segment, ctx, found);
   const bool exclude = !(start < ctx);
