@@ -1657,14 +1657,23 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
   const bool exclude = !(start < ctx);
   // The usage the check would move it to: one of the run whose qualifier takes the segment (the
   // usages refused on the way are noted as tried once the move stands).
-  std::array<int, 32> passed;
-  std::size_t count = 0;
-  int alt = FindNextContextRecord(*segment, start, exclude);
-  while (alt >= 0 && count < passed.size() && SiblingRowsOfTag(m_currentRow, alt - m_base) &&
-         RefusesWithoutInstalling(*segment, *def, alt)) {
-    passed[count++] = alt;
-    alt = FindNextContextRecord(*segment, alt, true);
+  const std::string_view value = EDIPlainFirstValue(*segment);
+  RunChoice choice{m_currentRow, start, std::string(value), -1, {}};
+  if (const RunChoice* known = KnownRunChoice(choice)) {
+    choice = *known;
+  } else {
+    int alt = FindNextContextRecord(*segment, start, exclude);
+    while (alt >= 0 && choice.passed.size() < kMostPassed && SiblingRowsOfTag(m_currentRow, alt - m_base) &&
+           RefusesWithoutInstalling(*segment, *def, alt)) {
+      choice.passed.push_back(alt);
+      alt = FindNextContextRecord(*segment, alt, true);
+    }
+    choice.chosen = alt;
+    // Kept when every answer read stays what it is: each usage passed refused it by a code list
+    // it holds, and the one chosen holds one too.
+    if (!value.empty() && alt >= 0 && KnowsUsage(*def, alt)) m_runChoices.push_back(choice);
   }
+  const int alt = choice.chosen;
   if (alt < 0 || alt == ctx || !SiblingRowsOfTag(m_currentRow, alt - m_base)) return false;
   // What the check of the segment where the search found it notes (CheckInContext).
   if (!install) m_bindingsMattered = true;
@@ -1676,11 +1685,23 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
   m_tried.clear();
   m_triedSettled = 0;
   NoteTried(*segment, def, ctx, uninstalled);
-  for (std::size_t i = 0; i < count; ++i) m_tried.push_back(Tried{passed[i] - m_base, 0, true});
+  for (const int usage : choice.passed) m_tried.push_back(Tried{usage - m_base, 0, true});
   if (!MoveToUsage(*segment, alt)) return false;
   m_currentRow = alt - m_base;
   m_relocated = Relocated{segment, alt, def->GetRevision()};
   return true;
+}
+
+const CEDIValidator::RunChoice* CEDIValidator::KnownRunChoice(const RunChoice& asked) const {
+  if (asked.value.empty()) return nullptr;
+  for (const RunChoice& c : m_runChoices)
+    if (c.row == asked.row && c.start == asked.start && c.value == asked.value) return &c;
+  return nullptr;
+}
+
+bool CEDIValidator::KnowsUsage(const CEDIDictSeg& def, int ctx) const {
+  return def.GetDictionary() == Dictionary() &&
+         (def.HoldsContextUsage(ctx) || def.UsageCheckPlan(ctx) || def.UsageElementDef(ctx, 0));
 }
 
 int CEDIValidator::SkipRefusingUsages(CEDISeg& segment, const CEDIDictSeg* def, int alt) {
