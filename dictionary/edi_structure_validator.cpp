@@ -1645,9 +1645,12 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
   const int ctx = m_base + m_currentRow;
   const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
   const bool install = m_sink || segment->GetRowIndex() < 0;
-  // (refused as the check there would refuse it)
+  // (refused as the check there would refuse it: a choice kept for its qualifier was made where
+  // the usage refused it by a code list it keeps)
   if (!def || !found || !(install || HoldsUsage(*def, ctx)) || AdmittedHere(*segment, *def, ctx)) return false;
-  if (!RejectsQualifier(*segment, *def, ctx)) {
+  RunChoice choice{m_currentRow, std::string(EDIPlainFirstValue(*segment)), -1, {}};
+  const RunChoice* known = KnownRunChoice(choice);
+  if (!known && !RejectsQualifier(*segment, *def, ctx)) {
     // Taken there: the check, before anything changes the definition, does not read it again.
     if (HoldsUsage(*def, ctx)) m_admitted = Relocated{segment, ctx, def->GetRevision()};
     return false;
@@ -1656,10 +1659,9 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
   const int start = FirstUsageLike(*segment, ctx, found);
   const bool exclude = !(start < ctx);
   // The usage the check would move it to: one of the run whose qualifier takes the segment (the
-  // usages refused on the way are noted as tried once the move stands).
-  const std::string_view value = EDIPlainFirstValue(*segment);
-  RunChoice choice{m_currentRow, start, std::string(value), -1, {}};
-  if (const RunChoice* known = KnownRunChoice(choice)) {
+  // usages refused on the way are noted as tried once the move stands). (The chain starts from a
+  // usage the row's record names: the row and the value tell the choice.)
+  if (known) {
     choice = *known;
   } else {
     int alt = FindNextContextRecord(*segment, start, exclude);
@@ -1671,7 +1673,7 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
     choice.chosen = alt;
     // Kept when every answer read stays what it is: each usage passed refused it by a code list
     // it holds, and the one chosen holds one too.
-    if (!value.empty() && alt >= 0 && KnowsUsage(*def, alt)) m_runChoices.push_back(choice);
+    if (!choice.value.empty() && alt >= 0 && KnowsUsage(*def, alt)) m_runChoices.push_back(choice);
   }
   const int alt = choice.chosen;
   if (alt < 0 || alt == ctx || !SiblingRowsOfTag(m_currentRow, alt - m_base)) return false;
@@ -1695,7 +1697,7 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
 const CEDIValidator::RunChoice* CEDIValidator::KnownRunChoice(const RunChoice& asked) const {
   if (asked.value.empty()) return nullptr;
   for (const RunChoice& c : m_runChoices)
-    if (c.row == asked.row && c.start == asked.start && c.value == asked.value) return &c;
+    if (c.row == asked.row && c.value == asked.value) return &c;
   return nullptr;
 }
 

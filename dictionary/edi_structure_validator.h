@@ -395,12 +395,11 @@ class CEDIValidator {
   // it, while a later usage of the run takes it: the segment is moved there before its first
   // pass, as the check of a pass on the usage found would move it, with what that check notes.
   bool ChooseUsageInRun(CEDISeg* segment);
-  // A usage ChooseUsageInRun chose, by the row the search found, the usage the chain began with and
-  // the segment's first value, and the usages it passed; kept for the walk when every answer it
-  // read comes from a code list the definition keeps (a usage never installed answers later).
+  // A usage ChooseUsageInRun chose, by the row the search found and the segment's first value,
+  // and the usages it passed; kept for the walk when every answer it read comes from a code list
+  // the definition keeps (a usage never installed answers later).
   struct RunChoice {
     int row = -1;
-    int start = -1;
     std::string value;
     int chosen = -1;
     std::vector<int> passed;
