@@ -1648,8 +1648,8 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
   // (refused as the check there would refuse it: a choice kept for its qualifier was made where
   // the usage refused it by a code list it keeps)
   if (!def || !found || !(install || HoldsUsage(*def, ctx)) || AdmittedHere(*segment, *def, ctx)) return false;
-  RunChoice choice{m_currentRow, std::string(EDIPlainFirstValue(*segment)), -1, {}};
-  const RunChoice* known = KnownRunChoice(choice);
+  const std::string_view value = EDIPlainFirstValue(*segment);
+  const RunChoice* known = KnownRunChoice(m_currentRow, value);
   if (!known && !RejectsQualifier(*segment, *def, ctx)) {
     // Taken there: the check, before anything changes the definition, does not read it again.
     if (HoldsUsage(*def, ctx)) m_admitted = Relocated{segment, ctx, def->GetRevision()};
@@ -1661,20 +1661,21 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
   // The usage the check would move it to: one of the run whose qualifier takes the segment (the
   // usages refused on the way are noted as tried once the move stands). (The chain starts from a
   // usage the row's record names: the row and the value tell the choice.)
-  if (known) {
-    choice = *known;
-  } else {
+  RunChoice fresh;
+  if (!known) {
+    fresh = RunChoice{m_currentRow, std::string(value), -1, {}};
     int alt = FindNextContextRecord(*segment, start, exclude);
-    while (alt >= 0 && choice.passed.size() < kMostPassed && SiblingRowsOfTag(m_currentRow, alt - m_base) &&
+    while (alt >= 0 && fresh.passed.size() < kMostPassed && SiblingRowsOfTag(m_currentRow, alt - m_base) &&
            RefusesWithoutInstalling(*segment, *def, alt)) {
-      choice.passed.push_back(alt);
+      fresh.passed.push_back(alt);
       alt = FindNextContextRecord(*segment, alt, true);
     }
-    choice.chosen = alt;
+    fresh.chosen = alt;
     // Kept when every answer read stays what it is: each usage passed refused it by a code list
     // it holds, and the one chosen holds one too.
-    if (!choice.value.empty() && alt >= 0 && KnowsUsage(*def, alt)) m_runChoices.push_back(choice);
+    if (!value.empty() && alt >= 0 && KnowsUsage(*def, alt)) m_runChoices.push_back(fresh);
   }
+  const RunChoice& choice = known ? *known : fresh;
   const int alt = choice.chosen;
   if (alt < 0 || alt == ctx || !SiblingRowsOfTag(m_currentRow, alt - m_base)) return false;
   // What the check of the segment where the search found it notes (CheckInContext).
@@ -1694,10 +1695,10 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
   return true;
 }
 
-const CEDIValidator::RunChoice* CEDIValidator::KnownRunChoice(const RunChoice& asked) const {
-  if (asked.value.empty()) return nullptr;
+const CEDIValidator::RunChoice* CEDIValidator::KnownRunChoice(int row, std::string_view value) const {
+  if (value.empty()) return nullptr;
   for (const RunChoice& c : m_runChoices)
-    if (c.row == asked.row && c.value == asked.value) return &c;
+    if (c.row == row && c.value == value) return &c;
   return nullptr;
 }
 

@@ -406,7 +406,7 @@ class CEDIValidator {
   };
   static constexpr std::size_t kMostPassed = 32;
   std::vector<RunChoice> m_runChoices;
-  const RunChoice* KnownRunChoice(const RunChoice& asked) const;
+  const RunChoice* KnownRunChoice(int row, std::string_view value) const;
   // Whether the definition reads usage `ctx`'s first element without installing it.
   bool KnowsUsage(const CEDIDictSeg& def, int ctx) const;
   // Whether the definition holds usage `ctx` of the walk's dictionary as installing it gives.
