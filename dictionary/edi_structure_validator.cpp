@@ -1610,7 +1610,8 @@ void CEDIValidator::ReadTagRuns() const {
     const int level = RowLevel(r);
     if (level == 0 || OpensLoop(r)) continue;
     // (the row before, of the same tag and level, is of the same run)
-    const bool joins = r > 0 && m_tagRuns[static_cast<std::size_t>(r - 1)] != kNoRun && RowLevel(r - 1) == level &&
+    const bool joins = r > 0 && m_tagRuns[static_cast<std::size_t>(r - 1)] != kNoRun &&
+                       RowLevel(r - 1) == level &&
                        std::strcmp(m_definition->GetRowTag(r - 1), m_definition->GetRowTag(r)) == 0;
     m_tagRuns[static_cast<std::size_t>(r)] = joins ? m_tagRuns[static_cast<std::size_t>(r - 1)] : r;
   }
@@ -1620,7 +1621,8 @@ bool CEDIValidator::InRunOfSeveral(int row) const {
   if (m_tagRuns.empty()) ReadTagRuns();
   const auto rows = static_cast<int>(m_tagRuns.size());
   if (row < 0 || row >= rows || m_tagRuns[static_cast<std::size_t>(row)] == kNoRun) return false;
-  return m_tagRuns[static_cast<std::size_t>(row)] != row || (row + 1 < rows && m_tagRuns[static_cast<std::size_t>(row + 1)] == row);
+  return m_tagRuns[static_cast<std::size_t>(row)] != row ||
+         (row + 1 < rows && m_tagRuns[static_cast<std::size_t>(row + 1)] == row);
 }
 
 bool CEDIValidator::SiblingRowsOfTag(int a, int b) const {
@@ -1639,7 +1641,8 @@ bool CEDIValidator::RefusesWithoutInstalling(CEDISeg& segment, const CEDIDictSeg
 }
 
 bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
-  if (m_blamed.final || segment == m_lastFailed || m_deferredMove.segment || !InRunOfSeveral(m_currentRow)) return false;
+  if (m_blamed.final || segment == m_lastFailed || m_deferredMove.segment || !InRunOfSeveral(m_currentRow))
+    return false;
   CEDIDictionary* dict = Dictionary();
   CEDIDictSeg* def = DefinitionOf(*segment);
   const int ctx = m_base + m_currentRow;
@@ -1647,7 +1650,8 @@ bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
   const bool install = m_sink || segment->GetRowIndex() < 0;
   // (refused as the check there would refuse it: a choice kept for its qualifier was made where
   // the usage refused it by a code list it keeps)
-  if (!def || !found || !(install || HoldsUsage(*def, ctx)) || AdmittedHere(*segment, *def, ctx)) return false;
+  if (!def || !found || !(install || HoldsUsage(*def, ctx)) || AdmittedHere(*segment, *def, ctx))
+    return false;
   const std::string_view value = EDIPlainFirstValue(*segment);
   const RunChoice* known = KnownRunChoice(m_currentRow, value);
   if (!known && !RejectsQualifier(*segment, *def, ctx)) {
@@ -1713,8 +1717,8 @@ int CEDIValidator::SkipRefusingUsages(CEDISeg& segment, const CEDIDictSeg* def, 
     // The last usage of the chain is walked to, as is one outside the run of rows the segment's
     // tag holds in its loop: there the pass may find otherwise.
     const int after = FindNextContextRecord(segment, alt, true);
-    if (after < 0 || !SiblingRowsOfTag(m_currentRow, alt - m_base) || !SiblingRowsOfTag(m_currentRow, after - m_base) ||
-        !RefusesWithoutInstalling(segment, *def, alt))
+    if (after < 0 || !SiblingRowsOfTag(m_currentRow, alt - m_base) ||
+        !SiblingRowsOfTag(m_currentRow, after - m_base) || !RefusesWithoutInstalling(segment, *def, alt))
       return alt;
     m_tried.push_back(Tried{alt - m_base, 0, true});  // as the check there notes it (NoteTried)
     alt = after;

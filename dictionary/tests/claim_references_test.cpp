@@ -147,7 +147,8 @@ TEST_F(ClaimReferencesTest, ReferenceIsCheckedOnceInItsOwnUsage) {
   };
   const std::uint64_t withoutReferences = checksOf("");
   ASSERT_GT(withoutReferences, 0u);
-  for (const char* refs : {"REF*9F*R1~", "REF*G1*1596956922~", "REF*F8*C55~", "REF*D9*T1~", "REF*EA*MRN8577125~"}) {
+  for (const char* refs :
+       {"REF*9F*R1~", "REF*G1*1596956922~", "REF*F8*C55~", "REF*D9*T1~", "REF*EA*MRN8577125~"}) {
     SCOPED_TRACE(refs);
     EXPECT_EQ(checksOf(refs), withoutReferences + 1);
     ASSERT_NE(txn, nullptr);
@@ -159,7 +160,8 @@ TEST_F(ClaimReferencesTest, ReferenceIsCheckedOnceInItsOwnUsage) {
     EXPECT_EQ(MessageTexts(ref->Messages()), Texts{});
   }
   // Together, in the order of their usages: each checked once.
-  EXPECT_EQ(checksOf("REF*9F*R1~REF*G1*1596956922~REF*F8*C55~REF*D9*T1~REF*EA*MRN8577125~"), withoutReferences + 5);
+  EXPECT_EQ(checksOf("REF*9F*R1~REF*G1*1596956922~REF*F8*C55~REF*D9*T1~REF*EA*MRN8577125~"),
+            withoutReferences + 5);
 }
 
 }  // namespace
