@@ -1449,6 +1449,8 @@ bool CodeListLacks(std::string_view value, const EDICodeSet* codes) {
 
 }  // namespace
 
+std::string_view EDIPlainFirstValue(const CEDISeg& segment) { return PlainFirstValue(segment); }
+
 bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictElem& first) {
   // As PartOf and CheckCode read component 0 of a coded element (HL7's own rules left to them).
   const CEDIDictionary* dict = first.GetDictionary();

@@ -52,6 +52,9 @@ int EDICodeMisfit(CEDISeg& segment);
 // the answer to the check itself (empty, other kinds of value, "mutually defined" codes, the
 // packaging table, HL7's prefixes).
 bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictElem& first);
+// The segment's first element as those checks read it: one plain value, else empty. A view of the
+// segment's text, valid while the segment is unchanged.
+std::string_view EDIPlainFirstValue(const CEDISeg& segment);
 // The same against the segment's definition as it stands (through its checks' plan), and against
 // the checks' plan `plan` that definition `def` keeps for a usage it does not hold.
 bool EDIFirstCodeRejected(CEDISeg& segment);

@@ -1499,7 +1499,14 @@ bool CEDIValidator::ChecksRelocatedUsage(const CEDISeg& segment, const CEDIDictS
   return !now.empty() && std::equal(now.begin(), now.end(), moved.begin(), moved.end());
 }
 
+namespace {
+thread_local std::uint64_t t_contextChecks = 0;
+}  // namespace
+
+std::uint64_t EDIContextChecks() { return t_contextChecks; }
+
 CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
+  ++t_contextChecks;
   CEDIDictionary* dict = Dictionary();
   const int ctx = m_base + m_currentRow;
   const bool install = m_sink || segment->GetRowIndex() < 0;
@@ -1558,7 +1565,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     // records and the segment's own values, and checks it there after installing that usage: the
     // same data moves it the same way again, so a walk that ends clean is still one to remember
     // (the rows it leaves are in the memo's digest).
-    const int alt = FindNextContextRecord(*segment, start, exclude);
+    const int alt = SkipRefusingUsages(*segment, def, FindNextContextRecord(*segment, start, exclude));
     if (alt >= 0) {
       if (!MoveToUsage(*segment, alt)) {
         if (uninstalled) InstallUsage(*def, *dict, ctx, record);  // left in the usage it failed, as checked
@@ -1594,6 +1601,129 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   if (m_sink) m_sink->currentSegment = segment;
   m_anyPlaced = true;
   return ContextCheck::Placed;
+}
+
+void CEDIValidator::ReadTagRuns() const {
+  const int rows = RowCount();
+  m_tagRuns.assign(static_cast<std::size_t>(rows), kNoRun);
+  for (int r = 0; r < rows; ++r) {
+    const int level = RowLevel(r);
+    if (level == 0 || OpensLoop(r)) continue;
+    // (the row before, of the same tag and level, is of the same run)
+    const bool joins = r > 0 && m_tagRuns[static_cast<std::size_t>(r - 1)] != kNoRun &&
+                       RowLevel(r - 1) == level &&
+                       std::strcmp(m_definition->GetRowTag(r - 1), m_definition->GetRowTag(r)) == 0;
+    m_tagRuns[static_cast<std::size_t>(r)] = joins ? m_tagRuns[static_cast<std::size_t>(r - 1)] : r;
+  }
+}
+
+bool CEDIValidator::InRunOfSeveral(int row) const {
+  if (m_tagRuns.empty()) ReadTagRuns();
+  const auto rows = static_cast<int>(m_tagRuns.size());
+  if (row < 0 || row >= rows || m_tagRuns[static_cast<std::size_t>(row)] == kNoRun) return false;
+  return m_tagRuns[static_cast<std::size_t>(row)] != row ||
+         (row + 1 < rows && m_tagRuns[static_cast<std::size_t>(row + 1)] == row);
+}
+
+bool CEDIValidator::SiblingRowsOfTag(int a, int b) const {
+  if (m_tagRuns.empty()) ReadTagRuns();
+  const auto rows = static_cast<int>(m_tagRuns.size());
+  if (a < 0 || b < 0 || a >= rows || b >= rows) return false;
+  const int run = m_tagRuns[static_cast<std::size_t>(a)];
+  return run != kNoRun && m_tagRuns[static_cast<std::size_t>(b)] == run;
+}
+
+bool CEDIValidator::RefusesWithoutInstalling(CEDISeg& segment, const CEDIDictSeg& def, int ctx) const {
+  // As MoveToUsage defers a move: the check of the pass there refuses it at once.
+  const CEDIDictionary* dict = Dictionary();
+  return dict && def.GetDictionary() == dict && dict->GetSegmentContext(ctx) &&
+         !dict->GetRecordSpan(kDctSegments, ctx).empty() && RejectsQualifier(segment, def, ctx);
+}
+
+bool CEDIValidator::ChooseUsageInRun(CEDISeg* segment) {
+  if (m_blamed.final || segment == m_lastFailed || m_deferredMove.segment || !InRunOfSeveral(m_currentRow))
+    return false;
+  CEDIDictionary* dict = Dictionary();
+  CEDIDictSeg* def = DefinitionOf(*segment);
+  const int ctx = m_base + m_currentRow;
+  const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
+  const bool install = m_sink || segment->GetRowIndex() < 0;
+  // (refused as the check there would refuse it: a choice kept for its qualifier was made where
+  // the usage refused it by a code list it keeps)
+  if (!def || !found || !(install || HoldsUsage(*def, ctx)) || AdmittedHere(*segment, *def, ctx))
+    return false;
+  const std::string_view value = EDIPlainFirstValue(*segment);
+  const RunChoice* known = KnownRunChoice(m_currentRow, value);
+  if (!known && !RejectsQualifier(*segment, *def, ctx)) {
+    // Taken there: the check, before anything changes the definition, does not read it again.
+    if (HoldsUsage(*def, ctx)) m_admitted = Relocated{segment, ctx, def->GetRevision()};
+    return false;
+  }
+  const bool uninstalled = install && !HoldsUsage(*def, ctx);
+  const int start = FirstUsageLike(*segment, ctx, found);
+  const bool exclude = !(start < ctx);
+  // The usage the check would move it to: one of the run whose qualifier takes the segment (the
+  // usages refused on the way are noted as tried once the move stands). (The chain starts from a
+  // usage the row's record names: the row and the value tell the choice.)
+  RunChoice fresh;
+  if (!known) {
+    fresh = RunChoice{m_currentRow, std::string(value), -1, {}};
+    int alt = FindNextContextRecord(*segment, start, exclude);
+    while (alt >= 0 && fresh.passed.size() < kMostPassed && SiblingRowsOfTag(m_currentRow, alt - m_base) &&
+           RefusesWithoutInstalling(*segment, *def, alt)) {
+      fresh.passed.push_back(alt);
+      alt = FindNextContextRecord(*segment, alt, true);
+    }
+    fresh.chosen = alt;
+    // Kept when every answer read stays what it is: each usage passed refused it by a code list
+    // it holds, and the one chosen holds one too.
+    if (!value.empty() && alt >= 0 && KnowsUsage(*def, alt)) m_runChoices.push_back(fresh);
+  }
+  const RunChoice& choice = known ? *known : fresh;
+  const int alt = choice.chosen;
+  if (alt < 0 || alt == ctx || !SiblingRowsOfTag(m_currentRow, alt - m_base)) return false;
+  // What the check of the segment where the search found it notes (CheckInContext).
+  if (!install) m_bindingsMattered = true;
+  m_relocated = Relocated{};
+  m_admitted = Relocated{};
+  segment->SetRowIndex(m_currentRow);
+  m_lastFailed = segment;
+  m_blamed = Blamed{segment, m_currentRow, 0, false};
+  m_tried.clear();
+  m_triedSettled = 0;
+  NoteTried(*segment, def, ctx, uninstalled);
+  for (const int usage : choice.passed) m_tried.push_back(Tried{usage - m_base, 0, true});
+  if (!MoveToUsage(*segment, alt)) return false;
+  m_currentRow = alt - m_base;
+  m_relocated = Relocated{segment, alt, def->GetRevision()};
+  return true;
+}
+
+const CEDIValidator::RunChoice* CEDIValidator::KnownRunChoice(int row, std::string_view value) const {
+  if (value.empty()) return nullptr;
+  for (const RunChoice& c : m_runChoices)
+    if (c.row == row && c.value == value) return &c;
+  return nullptr;
+}
+
+bool CEDIValidator::KnowsUsage(const CEDIDictSeg& def, int ctx) const {
+  return def.GetDictionary() == Dictionary() &&
+         (def.HoldsContextUsage(ctx) || def.UsageCheckPlan(ctx) || def.UsageElementDef(ctx, 0));
+}
+
+int CEDIValidator::SkipRefusingUsages(CEDISeg& segment, const CEDIDictSeg* def, int alt) {
+  if (!def || m_blamed.final) return alt;
+  while (alt >= 0) {
+    // The last usage of the chain is walked to, as is one outside the run of rows the segment's
+    // tag holds in its loop: there the pass may find otherwise.
+    const int after = FindNextContextRecord(segment, alt, true);
+    if (after < 0 || !SiblingRowsOfTag(m_currentRow, alt - m_base) ||
+        !SiblingRowsOfTag(m_currentRow, after - m_base) || !RefusesWithoutInstalling(segment, *def, alt))
+      return alt;
+    m_tried.push_back(Tried{alt - m_base, 0, true});  // as the check there notes it (NoteTried)
+    alt = after;
+  }
+  return alt;
 }
 
 bool CEDIValidator::HoldsUsage(const CEDIDictSeg& def, int ctx) const {
@@ -1729,6 +1859,7 @@ int CEDIValidator::ValidateTransactionInContext() {
           unplaced = !answered;
           break;
         }
+        if (pass == 0 && ChooseUsageInRun(segment)) lookedAhead = true;
         if (next) {
           const int alt = LookAheadInContext(segment, previous, next);
           if (alt > 0 && alt != m_currentRow) {

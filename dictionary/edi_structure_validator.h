@@ -374,6 +374,41 @@ class CEDIValidator {
   // Whether usage `ctx` (of the walk's dictionary) refuses the segment by the code of its first
   // element, read without installing the usage (EDIFirstCodeRejected): its check would fail.
   bool RejectsQualifier(CEDISeg& segment, const CEDIDictSeg& def, int ctx) const;
+  // Whether rows a and b, and every row between them, are rows of one tag of one loop that open
+  // no loop (the run of a loop's references, a claim's dates).
+  bool SiblingRowsOfTag(int a, int b) const;
+  // Each row's run of such rows, by the run's first row (kNoRun: a top-level row or a loop's
+  // first), read once a walk when first asked.
+  static constexpr int kNoRun = -1;
+  void ReadTagRuns() const;
+  // Whether the row is one of a run of two rows or more.
+  bool InRunOfSeveral(int row) const;
+  mutable std::vector<int> m_tagRuns;
+  // Whether a move to usage `ctx` is left uninstalled, its qualifier refusing the segment
+  // (MoveToUsage), so that the check of the pass there fails at once.
+  bool RefusesWithoutInstalling(CEDISeg& segment, const CEDIDictSeg& def, int ctx) const;
+  // The usage a failed segment moves to next, from `alt` (the next of its tag): the usages its
+  // qualifier refuses within the run of rows of its tag where it stands are noted as tried and
+  // passed over, as the passes there would, without a walk to each.
+  int SkipRefusingUsages(CEDISeg& segment, const CEDIDictSeg* def, int alt);
+  // A segment the search placed on a usage of a run of rows of its tag whose qualifier refuses
+  // it, while a later usage of the run takes it: the segment is moved there before its first
+  // pass, as the check of a pass on the usage found would move it, with what that check notes.
+  bool ChooseUsageInRun(CEDISeg* segment);
+  // A usage ChooseUsageInRun chose, by the row the search found and the segment's first value,
+  // and the usages it passed; kept for the walk when every answer it read comes from a code list
+  // the definition keeps (a usage never installed answers later).
+  struct RunChoice {
+    int row = -1;
+    std::string value;
+    int chosen = -1;
+    std::vector<int> passed;
+  };
+  static constexpr std::size_t kMostPassed = 32;
+  std::vector<RunChoice> m_runChoices;
+  const RunChoice* KnownRunChoice(int row, std::string_view value) const;
+  // Whether the definition reads usage `ctx`'s first element without installing it.
+  bool KnowsUsage(const CEDIDictSeg& def, int ctx) const;
   // Whether the definition holds usage `ctx` of the walk's dictionary as installing it gives.
   bool HoldsUsage(const CEDIDictSeg& def, int ctx) const;
   // Compares the fits of the usages tried since the last settling into m_blamed (the first that
@@ -444,6 +479,9 @@ int CheckTransactionStructure(CEDIValidateContext* sink, CEDIDictTxn& definition
 // The structure walks this thread's structure check has run (one per transaction walked; a
 // check answered from the memo of a clean walk is none).
 std::uint64_t EDIStructureWalks();
+// The checks of a segment in a usage this thread's context walks have made (one a pass of the
+// walk over a segment: a segment moved to another usage is checked again there).
+std::uint64_t EDIContextChecks();
 // Whether this thread's walks remember the answers of their look-ahead probes (on unless turned
 // off): the row a next segment finds after a segment, asked again with the same rows, open loops
 // and tags, is answered without searching. Answers the setting before. Tests walk both ways.

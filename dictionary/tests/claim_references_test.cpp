@@ -14,6 +14,7 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "dictionary/edi_bound_definitions.h"
+#include "dictionary/edi_structure_validator.h"
 #include "dictionary/tests/check_fixture.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -129,6 +130,38 @@ TEST_F(ClaimReferencesTest, EachReferenceIsBoundToTheUsageItsQualifierNames) {
   };
   for (const Case& c : alone) check(c, true);
   for (const Case& c : together) check(c, false);
+}
+
+// A reference whose qualifier the usages before its own refuse goes to its own usage before the
+// walk checks it: binding checks it once, in the usage its qualifier names, however far along the
+// claim's fourteen usages that is, not once in each usage on the way. A usage never installed is
+// not read before it is installed, so the count is that of a claim bound again (as every claim
+// after the first few of a file is). Each pass of the walk checks the segment once.
+TEST_F(ClaimReferencesTest, ReferenceIsCheckedOnceInItsOwnUsage) {
+  CEDITxn* txn = nullptr;
+  const auto checksOf = [&](const std::string& refs) {
+    if (!Bind(refs)) return std::uint64_t{0};
+    const std::uint64_t start = EDIContextChecks();
+    txn = Bind(refs);
+    return txn ? EDIContextChecks() - start : 0;
+  };
+  const std::uint64_t withoutReferences = checksOf("");
+  ASSERT_GT(withoutReferences, 0u);
+  for (const char* refs :
+       {"REF*9F*R1~", "REF*G1*1596956922~", "REF*F8*C55~", "REF*D9*T1~", "REF*EA*MRN8577125~"}) {
+    SCOPED_TRACE(refs);
+    EXPECT_EQ(checksOf(refs), withoutReferences + 1);
+    ASSERT_NE(txn, nullptr);
+    const CEDISeg* date = txn->FindSegment("DTP");
+    ASSERT_NE(date, nullptr);
+    const CEDISeg* ref = date->GetNext();
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(std::string(ref->GetTag()), "REF");
+    EXPECT_EQ(MessageTexts(ref->Messages()), Texts{});
+  }
+  // Together, in the order of their usages: each checked once.
+  EXPECT_EQ(checksOf("REF*9F*R1~REF*G1*1596956922~REF*F8*C55~REF*D9*T1~REF*EA*MRN8577125~"),
+            withoutReferences + 5);
 }
 
 }  // namespace
