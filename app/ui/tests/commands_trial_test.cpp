@@ -478,10 +478,10 @@ TEST_F(CommandsTrialTest, FreeFormEditBlocksEveryModelChangeAndKeepsTheTypedText
 }
 
 // View > Errors stays offered during a free-form edit and shows the document's findings in the
-// Errors pane, the typed text kept. A right-click on a tree item gives the tree the keys, also
-// when the menu is closed with Escape: Delete then acts on the tree's selection, not on the view
-// that had the keys (during the edit it is refused; beside the segment list it deletes the
-// transaction clicked, not the segment of the list).
+// Errors pane, the typed text kept. A right-click on the tree's marked item gives the tree the
+// keys, also when the menu is closed with Escape: Delete then acts on the tree's selection, not
+// on the view that had the keys (during the edit it is refused; beside the segment list it
+// deletes the marked transaction, not the segment of the list).
 TEST_F(CommandsTrialTest, ViewErrorsDuringAFreeFormEditAndTheTreeTakesTheKeysOfItsMenu) {
   // The second order's trailer counts one segment too many.
   const std::string orders =
@@ -500,7 +500,11 @@ TEST_F(CommandsTrialTest, ViewErrorsDuringAFreeFormEditAndTheTreeTakesTheKeysOfI
     ASSERT_NE(child, nullptr);
     CEDIGrp* group = Doc()->GetFirstEnvelope()->GetFirstGroup();
     CEDITxn* second = CEDIGrp::NextOf(group->GetFirstTransaction());
-    ClickItem(Tree(), Tree()->FindObjectItem(c.freeForm ? static_cast<CEDIParseObject*>(Doc()->GetFirstEnvelope()) : second));
+    // The item clicked first: the right-click comes on it again, so the tree's selection does not
+    // change (a change would give the tree the keys of its own).
+    const wxTreeItemId marked =
+        Tree()->FindObjectItem(c.freeForm ? static_cast<CEDIParseObject*>(Doc()->GetFirstEnvelope()) : second);
+    ClickItem(Tree(), marked);
     frame_->GetPaneBar(ID_ERRORS_PANE)->ShowBar(false);
     Settle(10);
     wxWindow* keys = nullptr;  // the view that has the keys before the right-click
@@ -534,10 +538,9 @@ TEST_F(CommandsTrialTest, ViewErrorsDuringAFreeFormEditAndTheTreeTakesTheKeysOfI
       before = "PO1 row";
     }
     ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == keys; })) << "the view has not the keys";
-    // The first order clicked with the right button, its menu closed with Escape.
-    const wxTreeItemId first = Tree()->FindObjectItem(group->GetFirstTransaction());
+    // The marked item clicked with the right button, its menu closed with Escape.
     wxRect rect;
-    ASSERT_TRUE(Tree()->GetBoundingRect(first, rect, true));
+    ASSERT_TRUE(Tree()->GetBoundingRect(marked, rect, true));
     MoveTo(Tree(), rect.GetPosition() + wxPoint(6, rect.height / 2));
     AwaitClickDue();
     {
@@ -548,8 +551,9 @@ TEST_F(CommandsTrialTest, ViewErrorsDuringAFreeFormEditAndTheTreeTakesTheKeysOfI
     }
     Settle(10);
     EXPECT_EQ(wxWindow::FindFocus(), Tree()) << "the keys stayed where they were";
-    EXPECT_TRUE(Tree()->IsSelected(first));
-    const int segments = second->GetSegmentCount();
+    EXPECT_TRUE(Tree()->IsSelected(marked));
+    CEDITxn* first = group->GetFirstTransaction();
+    const int segments = first->GetSegmentCount();
     Loud loud;
     Answers yes(AgreeTo);
     PressKey(WXK_DELETE);
@@ -562,9 +566,9 @@ TEST_F(CommandsTrialTest, ViewErrorsDuringAFreeFormEditAndTheTreeTakesTheKeysOfI
       EXPECT_EQ(yes.shown, 0);
     } else {
       EXPECT_EQ(yes.shown, 1) << "no question whether to delete the order";
-      EXPECT_EQ(group->GetTransactionCount(), 1);
-      EXPECT_EQ(group->GetFirstTransaction(), second);
-      EXPECT_EQ(second->GetSegmentCount(), segments) << "Delete took a segment of the list";
+      EXPECT_EQ(group->GetTransactionCount(), 1) << "Delete took a segment of the list";
+      EXPECT_EQ(group->GetFirstTransaction(), first);
+      EXPECT_EQ(first->GetSegmentCount(), segments);
     }
     CloseUnsaved(child);
   }
