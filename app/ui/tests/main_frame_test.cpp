@@ -33,6 +33,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/program_run.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/window_stack.h"
 #include "common/ui/wx_text.h"
@@ -802,7 +803,6 @@ TEST_F(MainFrameTest, TheProgramsWindowComesUpWhollyOnTheDisplay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string run = dir_ + "/run-" + std::to_string(&c - cases);
-    std::filesystem::create_directories(run);
     WriteProfileInt("Application", "FrameLeft", c.left);
     WriteProfileInt("Application", "FrameTop", c.top);
     WriteProfileInt("Application", "FrameRight", c.right);
@@ -810,9 +810,7 @@ TEST_F(MainFrameTest, TheProgramsWindowComesUpWhollyOnTheDisplay) {
     WriteProfileInt("Application", "FrameShowCmd", 1);
     WriteProfileInt("EDI", "DisableSplash", 1);
     WriteProfileInt("EDI", "EnableWelcome", 0);
-    const std::vector<std::string> args = {"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
-                                           "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix"};
-    const wxRect frame = ProgramWindowFrame(args, "Corvane Tarnwell");
+    const wxRect frame = ProgramWindowFrame(ProgramWithFoldersIn(run), "Corvane Tarnwell");
     ASSERT_FALSE(frame.IsEmpty()) << "the program's window did not come up";
     EXPECT_TRUE(display.Contains(frame)) << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
                                          << " on " << display.width << "x" << display.height;
@@ -861,10 +859,7 @@ TEST_F(MainFrameTest, TheWindowComesBackWhereTheUserLeftIt) {
   ASSERT_TRUE(manager.Runs()) << "placing is a window manager's: openbox did not start";
   WriteProfileInt("EDI", "DisableSplash", 1);
   WriteProfileInt("EDI", "EnableWelcome", 0);
-  const std::string run = dir_ + "/run";
-  std::filesystem::create_directories(run);
-  const std::vector<std::string> args = {"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
-                                         "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix"};
+  const std::vector<std::string> args = ProgramWithFoldersIn(dir_ + "/run");
   const wxRect display = wxDisplay(0u).GetClientArea();
 
   int pid = StartProgram(args);
@@ -936,9 +931,7 @@ TEST_F(MainFrameTest, TheBoxForAFileNamedAtStartStandsCentredOnTheWindowWithTheK
     SCOPED_TRACE(c.name);
     const std::string path = WriteFile(c.name, c.bytes);
     const std::string run = dir_ + "/run-" + c.name;
-    std::filesystem::create_directories(run);
-    const int pid = StartProgram({"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
-                                  "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix", path});
+    const int pid = StartProgram(ProgramWithFoldersIn(run, {path}));
     ASSERT_GT(pid, 0);
     // The program's windows, the main window first (the larger); the box's place once it has
     // held a while.
