@@ -330,6 +330,7 @@ TEST_F(ContextMenusTest, EveryPlaceOpensItsMenuAtThePointerAndItsEntryWorks) {
                                    << trial.pointer.x << "," << trial.pointer.y;
     EXPECT_TRUE(trial.picked) << "no enabled entry '" << place.pick << "' in " << trial.Describe();
     EXPECT_TRUE(trial.closed);
+    EXPECT_FALSE(trial.again) << "a second menu came as the first closed";
     for (const MenuEntry& entry : trial.entries)
       EXPECT_EQ(entry.label.find("New Window"), std::string::npos) << entry.label;
     std::string why;

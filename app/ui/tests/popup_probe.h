@@ -67,6 +67,7 @@ struct MenuTrial {
   bool opened = false;       // a menu came on the screen
   bool closed = false;       // and went again
   bool picked = false;       // the entry asked for was there, enabled, and clicked
+  bool again = false;        // a second menu came as the first closed (closed with Escape)
   wxPoint pointer;           // where the right-click was, on the screen
   wxRect at;                 // where the menu stood
   std::vector<MenuEntry> entries;
@@ -97,6 +98,15 @@ inline MenuTrial RightClickMenu(wxWindow* window, const wxPoint& at, const std::
   trial.pointer = wxGetMousePosition();
   {
     PickFromNextPopup menu(MenuLabel{pick});
+    // A menu that comes again once the first has closed runs its loop inside the wait below:
+    // it is closed from there, so that the test fails instead of waiting in it.
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!menu.Closed() || trial.again || !ShownPopupMenu()) return;
+      trial.again = true;
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    watch.Start(100);
     wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
     NoteClick();
     trial.closed = menu.Wait();
