@@ -93,6 +93,7 @@ bool CDebugWindow::Create(wxWindow* parent) {
   auto_refresh_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { ToggleAutoRefresh(e.IsChecked()); });
   list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { ShowProperties(); });
   list_->Bind(wxEVT_CONTEXT_MENU, &CDebugWindow::OnContextMenu, this);
+  AskListMenuOncePerClick(list_);
   list_->Bind(wxEVT_KEY_DOWN, &CDebugWindow::OnKey, this);
   Bind(wxEVT_MENU, &CDebugWindow::OnCommand, this);
   Bind(wxEVT_SIZE, &CDebugWindow::OnSize, this);

@@ -293,8 +293,11 @@ void CMainFrame::OnShow(wxShowEvent& event) {
   const wxPoint place = std::exchange(place_after_show_, wxDefaultPosition);
   // Not when the caller has placed the window itself since.
   if (!event.IsShown() || place == wxDefaultPosition || GetPosition() != place || IsMaximized()) return;
+  // Asked of the window system itself: the toolkit's frame still holds the place it gave before
+  // the manager placed the window (a window manager may overrule a program's position as it maps
+  // the window, and openbox does), and would take the move for one to where the window is.
   CallAfter([this, place] {
-    if (!IsMaximized() && !IsIconized()) Move(place);
+    if (!IsMaximized() && !IsIconized()) gtk_window_move(GTK_WINDOW(GetHandle()), place.x, place.y);
   });
 }
 

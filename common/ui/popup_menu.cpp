@@ -1,10 +1,39 @@
 #include "common/ui/popup_menu.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/listctrl.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 namespace tarn {
+
+namespace {
+
+// The row of `list` at a point of its client area (-1: none), looked for among the rows on the
+// screen. (The control's own HitTest takes a point below its header row, not one of its client
+// area: the row under the point's lower neighbour would be taken.)
+long RowAt(wxListCtrl* list, const wxPoint& at) {
+  const long first = std::max(0L, list->GetTopItem());
+  const long last = std::min<long>(list->GetItemCount(), first + list->GetCountPerPage() + 1);
+  for (long row = first; row < last; ++row) {
+    wxRect rect;
+    if (list->GetItemRect(row, rect) && at.y >= rect.GetTop() && at.y <= rect.GetBottom()) return row;
+  }
+  return -1;
+}
+
+// A row that is not selected becomes the one selected and focused row.
+void SelectRowAlone(wxListCtrl* list, long row) {
+  if (row < 0 || (list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) return;
+  for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+       i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+  list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+}  // namespace
 
 wxPoint ListContextMenuPoint(wxListCtrl* list, const wxContextMenuEvent& event) {
   const wxPoint screen = event.GetPosition();
@@ -14,16 +43,18 @@ wxPoint ListContextMenuPoint(wxListCtrl* list, const wxContextMenuEvent& event) 
     return focused >= 0 && list->GetItemRect(focused, rect) ? rect.GetBottomLeft() : wxPoint(0, 0);
   }
   const wxPoint at = list->ScreenToClient(screen);
-  int flags = 0;
-  const long row = list->HitTest(at, flags);
-  if (row >= 0 && !(list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) {
-    for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
-         i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-      list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  }
+  SelectRowAlone(list, RowAt(list, at));
   return at;
+}
+
+void AskListMenuOncePerClick(wxListCtrl* list) {
+  list->Bind(wxEVT_RIGHT_DOWN, [list](wxMouseEvent& event) {
+    event.Skip();
+    if (list->GetItemCount() == 0) return;
+    SelectRowAlone(list, RowAt(list, list->ScreenToClient(wxGetMousePosition())));
+    if (list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) < 0)
+      list->SetItemState(std::max(0L, list->GetTopItem()), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+  });
 }
 
 COurPopupMenu::COurPopupMenu(wxWindow* owner) : menu_(new wxMenu), owner_(owner) {}

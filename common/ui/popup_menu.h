@@ -18,6 +18,12 @@ namespace tarn {
 // menu's commands act on the row clicked.
 wxPoint ListContextMenuPoint(wxListCtrl* list, const wxContextMenuEvent& event);
 
+// Makes a right-click on `list` ask for its context menu once. The toolkit's list control asks
+// twice when no row is current yet (the second menu comes as soon as the first has closed), so
+// the right-click makes the row under the pointer the selected and current one before the
+// control handles it (the top row current when the click is below the rows).
+void AskListMenuOncePerClick(wxListCtrl* list);
+
 // Menu flags as the callers pass them.
 enum PopupFlags : unsigned {
   kMenuString = 0x0,

@@ -136,6 +136,7 @@ bool CSearchAll::Create(wxWindow* parent, ISearchHost* host) {
   m_results->Bind(wxEVT_LIST_ITEM_SELECTED, &CSearchAll::OnResultSelected, this);
   m_results->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CSearchAll::OnResultActivated, this);
   m_results->Bind(wxEVT_CONTEXT_MENU, &CSearchAll::OnResultMenu, this);
+  AskListMenuOncePerClick(m_results);
   DoLayout();
   return true;
 }
@@ -247,7 +248,11 @@ void CSearchAll::SetColumnWidths() {
 }
 
 void CSearchAll::SetColumns(const std::vector<std::string>& titles) {
-  m_results->SetItemCount(0);
+  // The control keeps one line for the rows of a virtual list, made for the columns there were
+  // then, and drops it only when items are deleted from a list that has some: a line kept over a
+  // change of columns lacks the new ones, and drawing the rows fails the toolkit's checks.
+  m_results->SetItemCount(1);
+  m_results->DeleteAllItems();
   m_results->DeleteAllColumns();
   m_columns = titles;
   for (size_t i = 0; i < titles.size(); ++i)
@@ -364,6 +369,8 @@ bool CSearchAll::Search() {
     EndSearch();
     return true;
   }
+  // The list has the target's columns, also when the target was named while the pane was hidden.
+  if (target->GetResultColumns() != m_columns) SetColumns(target->GetResultColumns());
   // The combo's list is the saved searches, newest first.
   const std::vector<std::string> saved = SaveSearchText(text);
   m_combo->Clear();

@@ -3,6 +3,8 @@
 // and the web engine.
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include <wx/webview.h>
@@ -79,6 +81,24 @@ void DisablePageScripts(WebKitWebView* native) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 }
 
+// The engine's own context menu, less its entries that open a page in a new window: the views open
+// no windows, and the engine, asked for one from its menu and given none, ends the program.
+gboolean LeaveOutNewWindowEntries(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  static constexpr WebKitContextMenuAction kNewWindow[] = {
+      WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+      WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+      WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW};
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* l = items; l; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+    if (std::find(std::begin(kNewWindow), std::end(kNewWindow), action) != std::end(kNewWindow))
+      webkit_context_menu_remove(menu, item);
+  }
+  g_list_free(items);
+  return FALSE;  // the menu is shown
+}
+
 void AddTopFirstSheet(WebKitWebView* native) {
   WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kTopFirstSheet, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                             WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
@@ -124,6 +144,7 @@ extern "C" __attribute__((visibility("default"))) tarn::ui::IWebPage* TarnixMake
   }
   auto* native = static_cast<WebKitWebView*>(browser->GetNativeBackend());
   DisablePageScripts(native);
+  g_signal_connect(native, "context-menu", G_CALLBACK(LeaveOutNewWindowEntries), nullptr);
   if (options.drawInSoftware)
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(native),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -30,11 +30,13 @@
 
 #include "app/command_ids.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/window_stack.h"
 #include "common/quiet.h"
+#include "common/ui/control_bar.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -473,6 +475,103 @@ TEST_F(CommandsTrialTest, FreeFormEditBlocksEveryModelChangeAndKeepsTheTypedText
   ASSERT_TRUE(WaitFor([&] { return !text->IsFreeFormEditing() && !Doc()->IsModified(); }));
   EXPECT_EQ(ReadAll(path), original_);
   EXPECT_EQ(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 1);
+}
+
+// View > Errors stays offered during a free-form edit and shows the document's findings in the
+// Errors pane, the typed text kept. A right-click on the tree's marked item gives the tree the
+// keys, also when the menu is closed with Escape: Delete then acts on the tree's selection, not
+// on the view that had the keys (during the edit it is refused; beside the segment list it
+// deletes the marked transaction, not the segment of the list).
+TEST_F(CommandsTrialTest, ViewErrorsDuringAFreeFormEditAndTheTreeTakesTheKeysOfItsMenu) {
+  // The second order's trailer counts one segment too many.
+  const std::string orders =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000101*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261213*1030*11*X*004010~\n"
+      "ST*850*0001~\nBEG*00*SA*PO123**20261213~\nPO1*1*10*EA*9.95**BP*ITEM1~\nSE*4*0001~\n"
+      "ST*850*0002~\nBEG*00*SA*PO124**20261213~\nPO1*1*2*EA*19.5**BP*ITEM2~\nSE*9*0002~\n"
+      "GE*2*11~\nIEA*1*000000101~\n";
+  struct Case {
+    const char* what;
+    bool freeForm;  // else the segment list has the keys
+  };
+  for (const Case& c : {Case{"free-form edit", true}, Case{"segment list", false}}) {
+    SCOPED_TRACE(c.what);
+    CChildFrame* child = OpenFile(std::string(c.what) + ".edi", orders);
+    ASSERT_NE(child, nullptr);
+    CEDIGrp* group = Doc()->GetFirstEnvelope()->GetFirstGroup();
+    CEDITxn* second = CEDIGrp::NextOf(group->GetFirstTransaction());
+    // The item clicked first: the right-click comes on it again, so the tree's selection does not
+    // change (a change would give the tree the keys of its own).
+    const wxTreeItemId marked =
+        Tree()->FindObjectItem(c.freeForm ? static_cast<CEDIParseObject*>(Doc()->GetFirstEnvelope()) : second);
+    ClickItem(Tree(), marked);
+    frame_->GetPaneBar(ID_ERRORS_PANE)->ShowBar(false);
+    Settle(10);
+    wxWindow* keys = nullptr;  // the view that has the keys before the right-click
+    std::string before;
+    if (c.freeForm) {
+      PressKey('e', wxMOD_CONTROL | wxMOD_SHIFT);  // free-form edit, in the Text view
+      auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
+      ASSERT_TRUE(WaitFor([&] { return text && text->IsFreeFormEditing() && wxWindow::FindFocus() == text; }));
+      text->GotoPos(static_cast<int>(text->GetTextBytes().find("PO124")));
+      keys = text;
+      before = text->GetTextBytes();
+      {
+        PickFromNextPopup menu({'o'});  // View > Errors
+        PressKey('v', wxMOD_ALT);
+        EXPECT_TRUE(menu.Wait());
+        EXPECT_TRUE(menu.ShownEnabled("Errors")) << ::testing::PrintToString(menu.Shown());
+      }
+      EXPECT_TRUE(WaitFor([&] { return frame_->GetPaneBar(ID_ERRORS_PANE)->IsBarVisible(); })) << "no Errors pane";
+      frame_->GetErrorsPane()->FinishFill();
+      EXPECT_NE(frame_->GetErrorsPane()->GetClipboardText().find("0002"), std::string::npos)
+          << frame_->GetErrorsPane()->GetClipboardText();
+      Shot("free-form-view-errors");
+      ASSERT_TRUE(text->IsFreeFormEditing());
+      EXPECT_EQ(text->GetTextBytes(), before);
+      text->SetFocus();
+    } else {
+      auto* list = dynamic_cast<CEDIListView*>(child->GetSecondView());
+      ASSERT_NE(list, nullptr);
+      ClickAt(list, ValuePoint(list, RowStarting(list, "PO1"), 2));
+      keys = list;
+      before = "PO1 row";
+    }
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == keys; })) << "the view has not the keys";
+    // The marked item clicked with the right button, its menu closed with Escape.
+    wxRect rect;
+    ASSERT_TRUE(Tree()->GetBoundingRect(marked, rect, true));
+    MoveTo(Tree(), rect.GetPosition() + wxPoint(6, rect.height / 2));
+    AwaitClickDue();
+    {
+      PickFromNextPopup menu({WXK_ESCAPE});
+      wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+      NoteClick();
+      EXPECT_TRUE(menu.Wait());
+    }
+    Settle(10);
+    EXPECT_EQ(wxWindow::FindFocus(), Tree()) << "the keys stayed where they were";
+    EXPECT_TRUE(Tree()->IsSelected(marked));
+    CEDITxn* first = group->GetFirstTransaction();
+    const int segments = first->GetSegmentCount();
+    Loud loud;
+    Answers yes(AgreeTo);
+    PressKey(WXK_DELETE);
+    Settle(10);
+    if (c.freeForm) {
+      auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text->GetTextBytes(), before) << "Delete took a character of the text";
+      EXPECT_EQ(group->GetTransactionCount(), 2);
+      EXPECT_EQ(yes.shown, 0);
+    } else {
+      EXPECT_EQ(yes.shown, 1) << "no question whether to delete the order";
+      EXPECT_EQ(group->GetTransactionCount(), 1) << "Delete took a segment of the list";
+      EXPECT_EQ(group->GetFirstTransaction(), first);
+      EXPECT_EQ(first->GetSegmentCount(), segments);
+    }
+    CloseUnsaved(child);
+  }
 }
 
 // Closing a document during a free-form edit asks whether to save it; Save parses the typed

@@ -44,6 +44,7 @@
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/start_view.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/program_run.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
 #include "app/ui/tests/window_stack.h"
@@ -990,10 +991,7 @@ TEST_F(DialogTrialTest, ThemeChosenInTheSettingsRecoloursTheWindowAndStays) {
   // The program started again comes up in the stored theme: its status bar, along its foot.
   WriteProfileInt("EDI", "DisableSplash", 1);
   WriteProfileInt("EDI", "EnableWelcome", 0);
-  const std::string run = dir_ + "/run";
-  std::filesystem::create_directories(run);
-  const std::vector<std::string> args = {"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
-                                         "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix"};
+  const std::vector<std::string> args = ProgramWithFoldersIn(dir_ + "/run");
   wxImage again;
   ASSERT_TRUE(WhileProgramWindowShown(args, "Corvane Tarnwell", [&](unsigned long window, const wxRect&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -36,6 +36,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/program_run.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/window_stack.h"
 #include "common/ui/wx_text.h"
@@ -883,7 +884,6 @@ TEST_F(MainFrameTest, TheProgramsWindowComesUpWhollyOnTheDisplay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string run = dir_ + "/run-" + std::to_string(&c - cases);
-    std::filesystem::create_directories(run);
     WriteProfileInt("Application", "FrameLeft", c.left);
     WriteProfileInt("Application", "FrameTop", c.top);
     WriteProfileInt("Application", "FrameRight", c.right);
@@ -891,9 +891,7 @@ TEST_F(MainFrameTest, TheProgramsWindowComesUpWhollyOnTheDisplay) {
     WriteProfileInt("Application", "FrameShowCmd", 1);
     WriteProfileInt("EDI", "DisableSplash", 1);
     WriteProfileInt("EDI", "EnableWelcome", 0);
-    const std::vector<std::string> args = {"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
-                                           "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix"};
-    const wxRect frame = ProgramWindowFrame(args, "Corvane Tarnwell");
+    const wxRect frame = ProgramWindowFrame(ProgramWithFoldersIn(run), "Corvane Tarnwell");
     ASSERT_FALSE(frame.IsEmpty()) << "the program's window did not come up";
     EXPECT_TRUE(display.Contains(frame)) << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
                                          << " on " << display.width << "x" << display.height;
@@ -903,6 +901,94 @@ TEST_F(MainFrameTest, TheProgramsWindowComesUpWhollyOnTheDisplay) {
       EXPECT_GE(frame.height, 600);
     }
   }
+}
+
+// The main window of the program running as `pid` once the manager has framed it and it has
+// stayed put a moment (thirty seconds at most); 0 when none came. `placed` is where it stands,
+// its frame included.
+unsigned long AwaitProgramWindow(int pid, wxRect& placed, const wxRect& unlike = wxRect()) {
+  wxRect before;
+  unsigned long window = 0;
+  int same = 0;
+  for (int look = 0; look < 300 && same < 4; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<unsigned long> windows = ProgramWindows(pid);
+    window = windows.size() == 1 ? windows.front() : 0;
+    placed = window ? FramedRect(window) : wxRect();
+    same = !placed.IsEmpty() && placed != unlike && placed == before ? same + 1 : 0;
+    before = placed;
+  }
+  return same >= 4 ? window : 0;
+}
+
+// Drags with the left button from one screen point to another through the display server, in
+// small steps.
+bool DragOnScreen(const wxPoint& from, const wxPoint& to) {
+  std::string words = "mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) + " sleep 0.2 mousedown 1";
+  for (int i = 1; i <= 8; ++i)
+    words += " sleep 0.05 mousemove " + std::to_string(from.x + (to.x - from.x) * i / 8) + " " +
+             std::to_string(from.y + (to.y - from.y) * i / 8);
+  words += " sleep 0.2 mouseup 1";
+  return std::system(("timeout 20 xdotool " + words).c_str()) == 0;
+}
+
+// Beside a window manager: the first start puts the window in the middle of the display; the
+// user moves it by its title bar and sizes it by its corner, ends the program with Ctrl+Q, and
+// the next start brings the window back at that place and that size.
+TEST_F(MainFrameTest, TheWindowComesBackWhereTheUserLeftIt) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "placing is a window manager's: openbox did not start";
+  WriteProfileInt("EDI", "DisableSplash", 1);
+  WriteProfileInt("EDI", "EnableWelcome", 0);
+  const std::vector<std::string> args = ProgramWithFoldersIn(dir_ + "/run");
+  const wxRect display = wxDisplay(0u).GetClientArea();
+
+  int pid = StartProgram(args);
+  ASSERT_GT(pid, 0);
+  wxRect first;
+  unsigned long window = AwaitProgramWindow(pid, first);
+  ShotNow("placement-first-start");
+  if (!window) EndProgram(pid);
+  ASSERT_NE(window, 0u) << "the program's window did not come up";
+  EXPECT_NEAR(first.x + first.width / 2, display.x + display.width / 2, 10) << first.x << "," << first.y;
+  EXPECT_NEAR(first.y + first.height / 2, display.y + display.height / 2, 10) << first.x << "," << first.y;
+
+  // Moved by its title bar, then sized by its lower right corner.
+  const wxPoint title(first.x + first.width / 2, first.y + 8);
+  EXPECT_TRUE(DragOnScreen(title, title + wxPoint(-100, -60)));
+  wxRect moved;
+  EXPECT_NE(AwaitProgramWindow(pid, moved, first), 0u) << "the window did not move";
+  const wxPoint corner(moved.GetRight() - 1, moved.GetBottom() - 1);
+  EXPECT_TRUE(DragOnScreen(corner, corner + wxPoint(-120, -80)));
+  wxRect left;
+  EXPECT_NE(AwaitProgramWindow(pid, left, moved), 0u) << "the window was not sized";
+  ShotNow("placement-left");
+  EXPECT_EQ(left.GetPosition(), moved.GetPosition());
+  EXPECT_LT(left.width, moved.width);
+  EXPECT_LT(left.height, moved.height);
+  const std::string quit = "timeout 20 xdotool windowactivate --sync " + std::to_string(window) + " key ctrl+q";
+  EXPECT_EQ(std::system(quit.c_str()), 0);
+  int status = 0;
+  bool ended = false;
+  for (int look = 0; look < 200 && !ended; ++look) {
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) EndProgram(pid);
+  ASSERT_TRUE(ended) << "Ctrl+Q did not end the program";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(GetProfileInt("Application", "FrameLeft", -7), left.x);
+  EXPECT_EQ(GetProfileInt("Application", "FrameTop", -7), left.y);
+
+  pid = StartProgram(args);
+  ASSERT_GT(pid, 0);
+  wxRect again;
+  window = AwaitProgramWindow(pid, again);
+  ShotNow("placement-again");
+  EndProgram(pid);
+  ASSERT_NE(window, 0u) << "the program's window did not come up again";
+  EXPECT_EQ(again, left) << "came back at " << again.x << "," << again.y << " " << again.width << "x" << again.height
+                         << ", left at " << left.x << "," << left.y << " " << left.width << "x" << left.height;
 }
 
 // A file without EDI text named as the program starts (the first 3,000 bytes of a program; an
@@ -926,9 +1012,7 @@ TEST_F(MainFrameTest, TheBoxForAFileNamedAtStartStandsCentredOnTheWindowWithTheK
     SCOPED_TRACE(c.name);
     const std::string path = WriteFile(c.name, c.bytes);
     const std::string run = dir_ + "/run-" + c.name;
-    std::filesystem::create_directories(run);
-    const int pid = StartProgram({"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
-                                  "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix", path});
+    const int pid = StartProgram(ProgramWithFoldersIn(run, {path}));
     ASSERT_GT(pid, 0);
     // The program's windows, the main window first (the larger); the box's place once it has
     // held a while.

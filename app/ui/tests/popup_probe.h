@@ -67,6 +67,7 @@ struct MenuTrial {
   bool opened = false;       // a menu came on the screen
   bool closed = false;       // and went again
   bool picked = false;       // the entry asked for was there, enabled, and clicked
+  bool again = false;        // a second menu came as the first closed (closed with Escape)
   wxPoint pointer;           // where the right-click was, on the screen
   wxRect at;                 // where the menu stood
   std::vector<MenuEntry> entries;
@@ -97,6 +98,15 @@ inline MenuTrial RightClickMenu(wxWindow* window, const wxPoint& at, const std::
   trial.pointer = wxGetMousePosition();
   {
     PickFromNextPopup menu(MenuLabel{pick});
+    // A menu that comes again once the first has closed runs its loop inside the wait below:
+    // it is closed from there, so that the test fails instead of waiting in it.
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!menu.Closed() || trial.again || !ShownPopupMenu()) return;
+      trial.again = true;
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    watch.Start(100);
     wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
     NoteClick();
     trial.closed = menu.Wait();
@@ -110,6 +120,44 @@ inline MenuTrial RightClickMenu(wxWindow* window, const wxPoint& at, const std::
       if (!off && label == pick) trial.picked = true;
     }
   }
+  Settle(10);
+  return trial;
+}
+
+// The same for a web page, whose menu is the web engine's own (a menu of the toolkit underneath,
+// which tells the window's handlers nothing): once it is on the screen it is read, and the entry
+// `pick` chosen with the keys (Escape when it has none such enabled); a menu still up ten
+// seconds after the keys is closed with Escape and counted as not closed.
+inline MenuTrial RightClickPageMenu(wxWindow* window, const wxPoint& at, const std::string& pick) {
+  MenuTrial trial;
+  MoveTo(window, at);
+  AwaitClickDue();
+  trial.pointer = wxGetMousePosition();
+  wxUIActionSimulator sim;
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  NoteClick();
+  GtkWidget* menu = nullptr;
+  const auto onScreen = [&menu] {
+    menu = ShownPopupMenu();
+    GdkWindow* drawn = menu ? gtk_widget_get_window(gtk_widget_get_toplevel(menu)) : nullptr;
+    return drawn && gdk_window_is_visible(drawn);
+  };
+  trial.opened = WaitFor(onScreen, 3000);
+  if (!trial.opened) return trial;
+  Settle(20);  // the menu takes the keys a moment after it maps
+  if (!onScreen()) return trial;
+  trial.entries = EntriesOf(menu);
+  trial.at = ScreenRectOf(gtk_widget_get_toplevel(menu));
+  int downs = 0;
+  for (const MenuEntry& entry : trial.entries) {
+    if (!entry.enabled || trial.picked) continue;
+    ++downs;
+    trial.picked = entry.label == pick;
+  }
+  for (int i = 0; trial.picked && i < downs; ++i) sim.Char(WXK_DOWN);
+  sim.Char(trial.picked ? WXK_RETURN : WXK_ESCAPE);
+  trial.closed = WaitFor([] { return ShownPopupMenu() == nullptr; }, 1000);
+  if (!trial.closed) sim.Char(WXK_ESCAPE);
   Settle(10);
   return trial;
 }
