@@ -51,6 +51,7 @@
 #include "engine/edi_keys.h"
 #include "engine/edi_txn.h"
 #include "net/oskan_server.h"
+#include "macros/macro_store.h"
 #include "macros/ui/tallvex_manager.h"
 #include "net/ui/select_server_dialog.h"
 #include "tools/ui/compare_dialog.h"
@@ -599,18 +600,7 @@ TEST_F(DialogTableTest, EveryDialogTakesTheKeysTypedAtOnceCentredOnTheWindow) {
                    [&] {
                      if (!OpenShipNotice()) return false;
                      WriteProfileInt("SendTo", "AllowLoginWithoutTLS", 1);
-                     SendToSettings stored;
-                     stored.to = "buyer@example.com";
-                     stored.from = "seller@example.com";
-                     stored.subject = "Shipment";
-                     stored.server = "127.0.0.1";
-                     stored.port = std::to_string(sink.Port());
-                     stored.timeout = "30";
-                     stored.filename = "data.edi";
-                     stored.username = "seller";
-                     stored.password = "pw";
-                     stored.rememberPassword = true;
-                     SaveSendToSettings(stored);
+                     StoreSendToSink(sink.Port());
                      return true;
                    },
                    [&] { MenuKeys(frame_, 'f', {'d'}); }, Shown<CSendResults>,
@@ -626,7 +616,8 @@ TEST_F(DialogTableTest, EveryDialogTakesTheKeysTypedAtOnceCentredOnTheWindow) {
                        SCOPED_TRACE("Send To");
                        ExpectStoodWell(sendTo);
                      }
-                     EXPECT_NE(headline, "(not read)");
+                     EXPECT_EQ(headline.rfind("Success!", 0), 0u) << headline;
+                     EXPECT_EQ(ReadAll(sink.Message(1) + "envelope"), "a@example.com\nann@example.com\n");
                      EXPECT_EQ(LoadSendToSettings().to, "ann@example.com");
                    },
                    {}, [](wxDialog* d) -> wxWindow* { return d->FindWindow(wxID_OK); }});
@@ -650,6 +641,32 @@ TEST_F(DialogTableTest, EveryDialogTakesTheKeysTypedAtOnceCentredOnTheWindow) {
                      EXPECT_NE(written.find("ST*856*"), std::string::npos);
                    },
                    {}, {}});
+  // Tools > Manage Tallvex Macros with a macro of the user's: the keys in its list, Return is OK
+  // and keeps the macro.
+  CTallvexMacroStore store;
+  struct Restore {
+    ~Restore() { SetAppMacroStore(nullptr); }
+  } restore;
+  cases.push_back({"macro manager",
+                   [&] {
+                     store.SetFolders(scratch.Path() + "/dict", scratch.Path() + "/user");
+                     store.Load();
+                     if (!store.UpdateMacro(nullptr, "X12", "856", "CTT01", "count(HL)", "", "")) return false;
+                     SetAppMacroStore(&store);
+                     WriteProfileInt("View", "TallvexEnabled", 1);
+                     return OpenShipNotice();
+                   },
+                   [&] { MenuKeys(frame_, 't', {'t'}); }, Shown<CTallvexMacroManager>, {}, {},
+                   [&] {
+                     CTallvexMacroStore reloaded;
+                     reloaded.SetFolders(scratch.Path() + "/dict", scratch.Path() + "/user");
+                     reloaded.Load();
+                     std::vector<std::string> kept;
+                     for (const auto& [key, macro] : reloaded.GetMacros())
+                       if (!macro->IsDefault()) kept.push_back(macro->GetElement() + "=" + macro->GetMacro());
+                     EXPECT_EQ(kept, std::vector<std::string>{"CTT01=count(HL)"});
+                   },
+                   {}, [](wxDialog* d) -> wxWindow* { return static_cast<CTallvexMacroManager*>(d)->GetList(); }});
   // View > Switch Pane Order asks whether the order is to stay: Return is Yes and stores it.
   cases.push_back({"switch pane order", [&] { return OpenShipNotice(); }, [&] { MenuKeys(frame_, 'v', {'w'}); },
                    Shown<CYesNoDontShowDlg>, {}, {},
