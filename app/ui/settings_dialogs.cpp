@@ -681,7 +681,8 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CEDIDictionaryManager* dictionaries, 
     c.partnerPrompt->Hide();
     c.checks.erase("UnknownPartnerPrompting");
   }
-  columns->Add(left, 1, wxEXPAND);
+  // Each column as wide as its own content (equal shares would make both as wide as the wider).
+  columns->Add(left, 0, wxEXPAND);
   columns->Add(right, 1, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(columns, 1, wxEXPAND | wxALL, 4);

@@ -505,6 +505,7 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool inFirst = false, onButton = true, centred = false, inside = false;
+    int width = 0;
     std::string focusClass = "(none)";
     ModalWatch watch;
     InputScript script(Steps({
@@ -515,6 +516,7 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
            onButton = dynamic_cast<wxButton*>(focus) != nullptr;
            centred = CentredOn(c.shown(), frame_);
            inside = frame_->GetScreenRect().Contains(c.shown()->GetScreenRect());
+           width = c.shown()->GetSize().x;
            ShotNow(std::string("first-field-") + c.shown()->GetTitle().utf8_string());
          })},
         KeyPress(WXK_ESCAPE),
@@ -528,6 +530,8 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
     // Centred on the main window and wholly on it.
     EXPECT_TRUE(centred);
     EXPECT_TRUE(inside);
+    // (no wider than the main window as the program first makes it)
+    EXPECT_LE(width, 1000);
     Settle(10);
   }
 }
