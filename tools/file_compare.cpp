@@ -441,7 +441,8 @@ void CDiffEngine::BuildHtml(std::string& out, const CFilePartition& l, const CFi
   out += m_addedColor;
   out += "; }\r\n.D { background-color:";
   out += m_deletedColor;
-  out += "; }\r\n-->\r\n</style>\r\n</HEAD>\r\n\r\n<BODY BGCOLOR='#FFFFFF'>\r\n\r\n";
+  // (The line numbers stay whole where the lines' table breaks its lines.)
+  out += "; }\r\nTD B { white-space:nowrap; }\r\n-->\r\n</style>\r\n</HEAD>\r\n\r\n<BODY BGCOLOR='#FFFFFF'>\r\n\r\n";
   out += m_bodyHeader;
 
   out += "<table border=0 bgcolor=0 cellpadding=1 cellspacing=1 width=100%><tr><td>\r\n"
@@ -474,10 +475,12 @@ void CDiffEngine::BuildHtml(std::string& out, const CFilePartition& l, const CFi
   if (l.GetCount() == 0) {
     out += tooltext::kEmptyFiles;
   } else {
+    // A line without blanks (an EDI segment) breaks where its column ends, so that both columns
+    // stay on the page whatever its width.
     out += "<table border=0 bgcolor=0 cellpadding=1 cellspacing=1 width=100%><tr><td><table id='maintable' "
            "width=100% bgcolor='" +
            m_tableBackground + "' cellpadding=0 cellspacing=0 border=0 style='color:" + m_textColor +
-           ";font-family: Courier New, Helvetica, sans-serif; font-size: 8pt'>\r\n";
+           ";font-family: Courier New, Helvetica, sans-serif; font-size: 8pt; word-break:break-all'>\r\n";
     for (std::size_t n = 0; n < l.GetCount(); ++n) {
       if (check && (n + 1) % kLinesPerLook == 0 &&
           !check(static_cast<double>(n) / static_cast<double>(l.GetCount())))

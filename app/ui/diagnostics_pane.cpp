@@ -186,7 +186,7 @@ void CDebugWindow::ShowProperties() {
   const long first = list_->GetFirstSelected();
   if (first < 0 || first >= static_cast<long>(log_.GetRows().size())) return;
   const DiagnosticRow& row = log_.GetRows()[static_cast<std::size_t>(first)];
-  CDebugEntry entry(nullptr, row.severity, row.details, row.image);
+  CDebugEntry entry(wxGetTopLevelParent(this), row.severity, row.details, row.image);
   entry.ShowModal();
 }
 

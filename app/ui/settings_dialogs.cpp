@@ -111,10 +111,18 @@ wxSizer* ColourRow(wxWindow* parent, CSettingsControls& c, const char* textKey, 
   text->Bind(wxEVT_BUTTON, [&c, textKey](wxCommandEvent&) { c.ChooseColour(textKey); });
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   if (label) row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  row->Add(sample, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  row->Add(back, 0, wxRIGHT, 4);
-  row->Add(text, 0);
-  return row;
+  row->Add(sample, 1, wxALIGN_CENTER_VERTICAL | (label ? 0 : wxRIGHT), 6);
+  auto* buttons = label ? new wxBoxSizer(wxHORIZONTAL) : row;
+  if (label) buttons->AddStretchSpacer();
+  buttons->Add(back, 0, wxRIGHT, 4);
+  buttons->Add(text, 0);
+  if (!label) return row;
+  // Beside a label the buttons go under the sample, so that the dialog's column stays narrow
+  // enough for the two columns of Options to fit over the main window.
+  auto* rows = new wxBoxSizer(wxVERTICAL);
+  rows->Add(row, 0, wxEXPAND);
+  rows->Add(buttons, 0, wxEXPAND | wxTOP, 4);
+  return rows;
 }
 
 wxCheckBox* Check(wxWindow* parent, CSettingsControls& c, const char* key, int id, const char* label,
@@ -673,7 +681,8 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CEDIDictionaryManager* dictionaries, 
     c.partnerPrompt->Hide();
     c.checks.erase("UnknownPartnerPrompting");
   }
-  columns->Add(left, 1, wxEXPAND);
+  // Each column as wide as its own content (equal shares would make both as wide as the wider).
+  columns->Add(left, 0, wxEXPAND);
   columns->Add(right, 1, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(columns, 1, wxEXPAND | wxALL, 4);

@@ -427,8 +427,8 @@ bool CWindowCommands::Purge(CChildFrame* child) {
     doc->UpdateAllViews(nullptr, kHintClear);
   });
   const bool purged = dialog.ShowModal() == wxID_OK;
-  if (purged) {
-    dialog.ApplyPurge();
+  // OK without a row deleted leaves the document as it was.
+  if (purged && dialog.ApplyPurge() > 0) {
     if (file.IsMailbag()) {
       if (!IsQuiet()) wxMessageBox(tooltext::kMailbagOff, kAppTitle, wxOK | wxICON_INFORMATION, frame_);
       file.SetMailbag(false);

@@ -20,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/textentry.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "common/ui/small_controls.h"
 
@@ -86,6 +87,17 @@ wxWindow* KeysHolder(wxDialog* dialog) {
   return focus ? KeysHolder(dialog, focus) : nullptr;
 }
 
+// Puts the keys of a dialog that holds them on no field of its own back in `chosen` (the
+// control it gave them to as it was made), or else in its first field.
+void KeysBackInField(wxDialog* dialog, wxWindow* chosen) {
+  wxWindow* holder = KeysHolder(dialog);
+  if (IsDialogField(holder) || (holder && holder == chosen)) return;
+  if (chosen && chosen->IsShownOnScreen() && chosen->IsEnabled())
+    chosen->SetFocus();
+  else
+    FocusFirstField(dialog);
+}
+
 class CDialogsOnTop : public wxModalDialogHook {
  public:
   CDialogsOnTop() { Register(); }
@@ -103,21 +115,30 @@ class CDialogsOnTop : public wxModalDialogHook {
     // toolkit's own pick as the dialog shows (a tab strip, a read-only text, or none) gives way to
     // the first field.
     wxWindow* asked = wxWindow::FindFocus();
-    const bool chosen = KeysHolder(dialog) || (asked && asked != dialog && wxGetTopLevelParent(asked) == dialog);
+    wxWindow* holder = KeysHolder(dialog);
+    if (!holder && asked && asked != dialog && wxGetTopLevelParent(asked) == dialog) holder = asked;
+    // (A button holds them where the toolkit made it the default: the first field, if any, comes
+    // before it.)
+    if (dynamic_cast<wxAnyButton*>(holder)) holder = nullptr;
+    const bool chosen = holder != nullptr;
     // Once its loop runs the dialog is shown (a toolkit dialog has its window only then).
     dialog->CallAfter([dialog, ours, chosen] {
       if (ours && !chosen) FocusFirstField(dialog);
       PresentOnTop(dialog);
     });
-    // The toolkit may hand the keys to the default button as the manager activates the dialog:
-    // once active, a dialog whose keys are on no field of its own has them put in its first.
-    if (ours && !chosen) {
+    // The toolkit may hand the keys to the default button as the manager activates the dialog
+    // (also away from a control the dialog chose): once active, and again once the activation
+    // is over, a dialog whose keys are on no field of its own has them put back in the control
+    // it chose, or else in its first field.
+    if (ours) {
       auto done = std::make_shared<bool>(false);
-      dialog->Bind(wxEVT_ACTIVATE, [dialog, done](wxActivateEvent& event) {
+      wxWeakRef<wxWindow> choice(holder);
+      dialog->Bind(wxEVT_ACTIVATE, [dialog, done, choice](wxActivateEvent& event) {
         event.Skip();
         if (*done || !event.GetActive()) return;
         *done = true;
-        if (!IsDialogField(KeysHolder(dialog))) FocusFirstField(dialog);
+        KeysBackInField(dialog, choice);
+        dialog->CallAfter([dialog, choice] { KeysBackInField(dialog, choice); });
       });
     }
     return wxID_NONE;

@@ -67,6 +67,8 @@ CDlgControlNrMgt::CDlgControlNrMgt(wxWindow* parent)
   m_add = new wxButton(this, wxID_ANY, tooltext::kAdd);
   m_delete = new wxButton(this, wxID_ANY, tooltext::kDelete);
   auto* close = new wxButton(this, wxID_CANCEL, tooltext::kClose);
+  // Return closes, as Esc does: the numbers are stored as each is added or deleted.
+  close->SetDefault();
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(m_add, 0, wxRIGHT, 6);
   buttons->Add(m_delete, 0, wxRIGHT, 6);

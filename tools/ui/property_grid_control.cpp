@@ -193,8 +193,11 @@ wxPGProperty* CHalvernPropertyGridControl::FindCategoryProperty(const std::strin
 
 void CHalvernPropertyGridControl::FocusInitialProperty() {
   const CHalvernPropertyValue* row = model_ ? model_->FocusRow() : nullptr;
-  if (!row) return;
-  if (wxPGProperty* p = FindRowProperty(row->category, row->caption)) {
+  wxPGProperty* p = row ? FindRowProperty(row->category, row->caption) : nullptr;
+  // Without a row asked for, the keys start in the first row's value.
+  for (auto it = GetGrid()->GetIterator(wxPG_ITERATE_VISIBLE); !p && !it.AtEnd(); ++it)
+    if (!(*it)->IsCategory()) p = *it;
+  if (p) {
     SelectProperty(p, true);
     EnsureVisible(p);
     // A row selected by the program shows its description too.

@@ -581,8 +581,9 @@ TEST_F(DialogTrialTest, SendToTypingReplacesTheStoredAddressAndCancelStandsBefor
 // ---- where the keys start ---------------------------------------------------------------------
 
 // Options, Transaction Properties and About open with the keys in their first field, not on a
-// button: Tools > Options in the default view's choice, Alt+Enter on an X12 transaction in its
-// transaction set, Help > About in the licences' text. Esc then closes each.
+// button, centred on the main window and wholly over it: Tools > Options in the default view's
+// choice, Alt+Enter on an X12 transaction in its transaction set, Help > About in the licences'
+// text. Esc then closes each.
 TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstField) {
   Loud loud;
   ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
@@ -626,7 +627,8 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bool inFirst = false, onButton = true;
+    bool inFirst = false, onButton = true, centred = false, inside = false;
+    int width = 0;
     std::string focusClass = "(none)";
     ModalWatch watch;
     InputScript script(Steps({
@@ -635,6 +637,9 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
            if (focus) focusClass = wxString(focus->GetClassInfo()->GetClassName()).utf8_string();
            inFirst = focus && focus == c.first(c.shown());
            onButton = dynamic_cast<wxButton*>(focus) != nullptr;
+           centred = CentredOn(c.shown(), frame_);
+           inside = frame_->GetScreenRect().Contains(c.shown()->GetScreenRect());
+           width = c.shown()->GetSize().x;
            ShotNow(std::string("first-field-") + c.shown()->GetTitle().utf8_string());
          })},
         KeyPress(WXK_ESCAPE),
@@ -645,6 +650,11 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
     ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
     EXPECT_TRUE(inFirst) << focusClass;
     EXPECT_FALSE(onButton);
+    // Centred on the main window and wholly on it.
+    EXPECT_TRUE(centred);
+    EXPECT_TRUE(inside);
+    // (no wider than the main window as the program first makes it)
+    EXPECT_LE(width, 1000);
     Settle(10);
   }
 }

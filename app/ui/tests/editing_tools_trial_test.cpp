@@ -7,35 +7,59 @@
 // the acknowledgement of a transaction edited in the segment list.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <wx/anybutton.h>
 #include <wx/base64.h>
+#include <wx/bookctrl.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/business_validation.h"
+#include "app/send_settings.h"
 #include "app/settings.h"
+#include "app/ui/about_box.h"
+#include "app/ui/diagnostics_pane.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/report_viewer.h"
+#include "app/ui/send_dialogs.h"
+#include "app/ui/settings_dialogs.h"
 #include "app/veltra_doc.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
 #include "app/ui/tests/window_stack.h"
+#include "common/registry.h"
 #include "common/tests/scratch.h"
+#include "common/ui/dialog_placement.h"
+#include "common/ui/yes_no_dialogs.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_txn.h"
 #include "net/oskan_server.h"
+#include "macros/macro_store.h"
+#include "macros/ui/tallvex_manager.h"
 #include "net/ui/select_server_dialog.h"
+#include "tools/ui/compare_dialog.h"
+#include "tools/ui/control_numbers_dialog.h"
 #include "tools/ui/property_grid_control.h"
 #include "tools/ui/property_sheets.h"
+#include "tools/ui/purge_dialog.h"
+#include "tools/ui/report_dialog.h"
 #include "tools/ui/segment_edit_dialog.h"
 #include "tools/ui/validation_dialogs.h"
 #include "views/ui/edi_list_view.h"
@@ -43,6 +67,8 @@
 
 #define TARNIX_VALIDATION_FAKE_SCRIPT TARNIX_TEST_DIR "/../../tests/validation_fake.py"
 #include "app/tests/validation_fake.h"
+#define TARNIX_SMTP_SINK_SCRIPT TARNIX_TEST_DIR "/../../tests/smtp_sink.py"
+#include "app/tests/smtp_sink.h"
 
 namespace tarn::ui::test {
 namespace {
@@ -58,12 +84,107 @@ std::vector<std::string> FilesHolding(const std::string& root, const std::string
   return found;
 }
 
+// Where the manager shows a top-level window, its frame included (the window's own place where
+// no manager frames it).
+wxRect ShownRect(wxTopLevelWindow* window) {
+  const wxRect framed = FramedRect(XWindowOf(window));
+  return framed.IsEmpty() ? window->GetScreenRect() : framed;
+}
+
+std::string Described(const wxWindow* window) {
+  const wxRect r = window->GetRect();
+  std::string label = window->GetLabel().utf8_string();
+  if (label.size() > 30) label.resize(30);
+  return wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " '" + label + "' at " +
+         std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+// What of a window's content the window gives no room to: a sizer asking for more than the
+// window has, a control reaching out of the window or panel holding it, a button over another
+// control; empty when all of it fits. (A scrolled panel's content may reach past its edges.)
+std::string Crowded(wxWindow* window) {
+  const wxSize room = window->GetClientSize();
+  if (wxSizer* sizer = window->GetSizer()) {
+    const wxSize need = sizer->GetMinSize();
+    if (need.x > room.x || need.y > room.y)
+      return Described(window) + " needs " + std::to_string(need.x) + "x" + std::to_string(need.y) + " and has " +
+             std::to_string(room.x) + "x" + std::to_string(room.y);
+  }
+  std::vector<wxWindow*> shown;
+  for (wxWindow* child : window->GetChildren())
+    if (!child->IsTopLevel() && child->IsShown()) shown.push_back(child);
+  for (wxWindow* child : shown) {
+    const wxRect r = child->GetRect();
+    if (r.x < 0 || r.y < 0 || r.GetRight() >= room.x || r.GetBottom() >= room.y)
+      return Described(child) + " reaches out of " + Described(window);
+    if (dynamic_cast<wxAnyButton*>(child))
+      for (wxWindow* other : shown)
+        if (other != child && !dynamic_cast<wxStaticBox*>(other) && r.Intersects(other->GetRect()))
+          return Described(child) + " lies over " + Described(other);
+    const bool holds = dynamic_cast<wxPanel*>(child) || dynamic_cast<wxStaticBox*>(child);
+    if (holds && !dynamic_cast<wxScrollHelperBase*>(child) && !dynamic_cast<wxBookCtrlBase*>(child))
+      if (std::string inner = Crowded(child); !inner.empty()) return inner;
+  }
+  return {};
+}
+
+// How often `part` occurs in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The rows of a shown property sheet as "caption=value|", and the text of the value being edited.
+std::string GridRows(CGridSheet* sheet) {
+  std::string rows;
+  if (!sheet) return "(no sheet)";
+  wxPropertyGrid* grid = sheet->GetGrid()->GetGrid();
+  for (auto it = grid->GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it)
+    if (!(*it)->IsCategory())
+      rows += (*it)->GetLabel().utf8_string() + "=" + (*it)->GetValueAsString().utf8_string() + "|";
+  if (auto* editing = dynamic_cast<wxTextEntry*>(grid->GetEditorControl()))
+    rows += " editing: " + editing->GetValue().utf8_string();
+  return rows;
+}
+
+// Whether the segment editor is shown, placed and holds the keys.
+bool EditorHoldsTheKeys() {
+  wxDialog* d = ShownDialog<CSegmentEdit>();
+  return d && PlacedOnScreen(d) && HoldsTheKeys(d);
+}
+
+// Tab pressed until `target` holds the keys (five times at most).
+std::vector<InputScript::Step> TabTo(std::function<wxWindow*()> target) {
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  auto presses = std::make_shared<int>(0);
+  return {Until([sim, presses, target] {
+            wxWindow* focus = wxWindow::FindFocus();
+            wxWindow* wanted = target();
+            if (wanted && focus && (focus == wanted || wanted->IsDescendant(focus))) return true;
+            if (++*presses > 5) return true;
+            sim->Char(WXK_TAB);
+            return false;
+          }),
+          Pause(4)};
+}
+
+// Types the text `text()` gives when the step runs.
+std::vector<InputScript::Step> TypingLater(std::function<std::string()> text) {
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  return {Do([sim, text] { sim->Text(text().c_str()); }), Pause(4)};
+}
+
 // How a dialog stood when the keys were typed into it.
 struct Standing {
   bool seen = false;
-  bool centred = false;
+  bool centred = false;   // its middle on the main window's, as the manager shows both
+  bool inside = false;    // wholly on the main window
   bool onTop = false;
-  wxRect rect;
+  std::string crowded;    // what of its content it gave no room to (empty: none)
+  wxRect rect;            // where the manager showed it, its frame included
+  wxWindow* holder = nullptr;
   std::string focus;  // the class and name of the window with the keys when typing began
 };
 
@@ -77,6 +198,9 @@ struct FirstKeysCase {
   std::vector<InputScript::Step> before;         // steps answering dialogs before that one
   std::vector<InputScript::Step> typed;
   std::function<void()> check;
+  std::vector<InputScript::Step> after;          // steps answering the dialogs it leads to
+  // For a dialog typed nothing into: the control that must hold the keys as it opens.
+  std::function<wxWindow*(wxDialog*)> first;
 };
 
 template <class Dialog>
@@ -103,18 +227,62 @@ class EditingToolsTrialTest : public TrialWindowTest {
               wxDialog* d = dialog();
               return d && PlacedOnScreen(d) && HoldsTheKeys(d);
             }),
-            Pause(4), Do([this, dialog, &standing] {
-              wxDialog* d = dialog();
-              standing.seen = true;
-              standing.rect = d->GetScreenRect();
-              standing.centred = CentredOn(d, frame_);
-              standing.onTop = OnTopWithTheKeys(d, frame_);
-              wxWindow* f = wxWindow::FindFocus();
-              standing.focus = f ? wxString(f->GetClassInfo()->GetClassName()).utf8_string() + " " +
-                                       f->GetName().utf8_string() + " id " + std::to_string(f->GetId())
-                                 : std::string("(none)");
-              ShotNow(std::string("first-keys-") + d->GetTitle().utf8_string().substr(0, 20));
-            })};
+            Pause(4), Do([this, dialog, &standing] { Note(dialog(), standing); })};
+  }
+  // How a shown dialog (or viewer) stands over the main window, with a picture of the screen.
+  void Note(wxTopLevelWindow* d, Standing& standing) {
+    standing.seen = true;
+    standing.rect = ShownRect(d);
+    const wxRect main = ShownRect(frame_);
+    const wxPoint middle(standing.rect.x + standing.rect.width / 2, standing.rect.y + standing.rect.height / 2);
+    standing.centred = std::abs(middle.x - (main.x + main.width / 2)) <= 40 &&
+                       std::abs(middle.y - (main.y + main.height / 2)) <= 40;
+    standing.inside = main.Contains(standing.rect);
+    standing.crowded = Crowded(d);
+    standing.onTop = OnTopWithTheKeys(d, frame_);
+    wxWindow* f = wxWindow::FindFocus();
+    standing.holder = f;
+    standing.focus = f ? wxString(f->GetClassInfo()->GetClassName()).utf8_string() + " " +
+                             f->GetName().utf8_string() + " id " + std::to_string(f->GetId())
+                       : std::string("(none)");
+    ShotNow(std::string("first-keys-") + d->GetTitle().utf8_string().substr(0, 20));
+  }
+  // Expectations on how a dialog stood.
+  void ExpectStoodWell(const Standing& standing) {
+    EXPECT_TRUE(standing.seen);
+    EXPECT_TRUE(standing.centred) << "shown at " << standing.rect.x << "," << standing.rect.y << " "
+                                  << standing.rect.width << "x" << standing.rect.height << ", main window at "
+                                  << ShownRect(frame_).x << "," << ShownRect(frame_).y << " "
+                                  << ShownRect(frame_).width << "x" << ShownRect(frame_).height;
+    EXPECT_TRUE(standing.inside) << standing.rect.width << "x" << standing.rect.height;
+    EXPECT_EQ(standing.crowded, "");
+    EXPECT_TRUE(standing.onTop);
+  }
+
+  // Steps that wait for a report viewer to show its loaded page over the window with the keys,
+  // note how it stands and how wide its page is, and close it with Esc.
+  std::vector<InputScript::Step> AwaitViewer(Standing& standing) {
+    const auto viewer = [] { return ShownDialog<CReportViewer>(); };
+    return Steps({{Until([viewer] {
+                     CReportViewer* v = viewer();
+                     return v && v->IsLoaded() && PlacedOnScreen(v) && HoldsTheKeys(v);
+                   }),
+                   Pause(6), Do([this, viewer, &standing] {
+              Note(viewer(), standing);
+              wxString widths;
+              if (!viewer()->GetPage()->RunScript(
+                      "document.documentElement.scrollWidth + ' ' + document.documentElement.clientWidth", &widths))
+                standing.crowded += "(the page's width could not be read)";
+              long content = 0, shown = 0;
+              const wxString second = widths.AfterFirst(' ');
+              if (widths.BeforeFirst(' ').ToLong(&content) && second.ToLong(&shown) && content > shown)
+                standing.crowded += "the page is " + std::to_string(content) + " wide in " + std::to_string(shown);
+            })},
+                  KeyPress(WXK_ESCAPE), {Until([viewer] { return viewer() == nullptr; })}});
+  }
+  void ExpectViewer(const Standing& standing) {
+    SCOPED_TRACE("the report viewer");
+    ExpectStoodWell(standing);
   }
 
   void Run(FirstKeysCase& c) {
@@ -122,17 +290,37 @@ class EditingToolsTrialTest : public TrialWindowTest {
     ASSERT_TRUE(c.prepare()) << c.name;
     Standing standing;
     const auto dialog = c.dialog;
-    InputScript script(Steps({c.before, AwaitKeys(dialog, standing), c.typed, KeyPress(WXK_RETURN),
-                              {Until([dialog] { return dialog() == nullptr; })}}));
+    bool inFirst = false;
+    InputScript script(Steps({c.before, AwaitKeys(dialog, standing),
+                              {Do([&] { 
+                                wxWindow* first = c.first ? c.first(dialog()) : nullptr;
+                                inFirst = first && (standing.holder == first || first->IsDescendant(standing.holder));
+                              })},
+                              c.typed, KeyPress(WXK_RETURN),
+                              {Until([dialog] { return dialog() == nullptr; })}, c.after}));
     EXPECT_TRUE(RunWhile(script, c.open));
     Settle(10);
-    EXPECT_TRUE(standing.seen);
-    EXPECT_TRUE(standing.centred) << "dialog at " << standing.rect.x << "," << standing.rect.y << " "
-                                  << standing.rect.width << "x" << standing.rect.height << ", frame "
-                                  << frame_->GetScreenRect().x << "," << frame_->GetScreenRect().y;
-    EXPECT_TRUE(standing.onTop);
+    ExpectStoodWell(standing);
     SCOPED_TRACE("the keys were in " + standing.focus);
+    if (c.first) {
+      EXPECT_TRUE(inFirst);
+    }
     c.check();
+  }
+
+  // Runs the rows one after another, each on a main window as large as the program makes it at
+  // its first start; the message boxes the rows lead to are answered as a user who goes on
+  // answers them.
+  void RunTable(std::vector<FirstKeysCase>& cases) {
+    Answers told([](wxDialog* d) { return dynamic_cast<wxMessageDialog*>(d) ? AgreeTo(d) : static_cast<int>(wxID_NONE); });
+    const wxSize first(1000, 720);
+    CloseWindows();
+    ShowFrame(first.x, first.y);
+    for (FirstKeysCase& c : cases) {
+      Run(c);
+      CloseWindows();
+      ShowFrame(first.x, first.y);
+    }
   }
 
   // The list's context menu opened on the value of a row and the item labelled `label` picked
@@ -174,7 +362,8 @@ TEST_F(EditingToolsTrialTest, TypedAtOnceLandsInTheFirstFieldAndReturnConfirms) 
                      const std::string saved = SaveWithKeys();
                      EXPECT_NE(saved.find("HL*1**S~\nFOB*PP~\n"), std::string::npos) << saved.substr(0, 400);
                      EXPECT_NE(RowStarting(List(), "FOB*PP"), -1);
-                   }});
+                   },
+                   {}, {}});
   // The editor opened by a double-click on a value: the typed text lands in that value, over the
   // part of it double-clicked.
   cases.push_back({"segment editor on a double-clicked value", [&] { return OpenShipNotice(); },
@@ -187,7 +376,8 @@ TEST_F(EditingToolsTrialTest, TypedAtOnceLandsInTheFirstFieldAndReturnConfirms) 
                    Shown<CSegmentEdit>, {}, Typing("777000"), [&] {
                      const std::string saved = SaveWithKeys();
                      EXPECT_NE(saved.find("REF*BM*777000-001~"), std::string::npos) << saved.substr(0, 400);
-                   }});
+                   },
+                   {}, {}});
   // Tools > Run Business Logic Validation: Return accepts the agreement; the login takes the user,
   // Tab, the password and Return.
   cases.push_back({"business validation login",
@@ -212,7 +402,8 @@ TEST_F(EditingToolsTrialTest, TypedAtOnceLandsInTheFirstFieldAndReturnConfirms) 
                      EXPECT_EQ(ValidationSettings::Password(), "pw&1");
                      EXPECT_EQ(ValidationSettings::StoredPassword().rfind("::S1:", 0), 0u);
                      EXPECT_EQ(FilesHolding(dir_, "pw&1"), std::vector<std::string>{});
-                   }});
+                   },
+                   {}, {}});
   // File > Select Server with a login whose password is always asked for: the keys go to the
   // password, the server and the user stay.
   cases.push_back({"select server asking the password",
@@ -242,13 +433,246 @@ TEST_F(EditingToolsTrialTest, TypedAtOnceLandsInTheFirstFieldAndReturnConfirms) 
                      EXPECT_EQ(kept.password, "");  // asked for every time: not kept
                      EXPECT_EQ(COskanServer::GetCurrentServer(), "edi1");
                      EXPECT_EQ(FilesHolding(dir_, "pw-9"), std::vector<std::string>{});
-                   }});
+                   },
+                   {}, {}});
 
-  for (FirstKeysCase& c : cases) {
-    Run(c);
-    CloseWindows();
-    ShowFrame(1100, 760);
-  }
+  // The segment editor on the payer's name of an 837P, opened by a double-click on the name: the
+  // typed name replaces the name.
+  cases.push_back({"segment editor on the payer's name",
+                   [&] {
+                     if (!OpenSample("x12/imsweb__x12_multiple_gs.txt")) return false;
+                     CEDITxn* txn = Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+                     ClickObject(txn);
+                     return WaitFor([&] { return List() && List()->GetTransaction() == txn; });
+                   },
+                   [&] {
+                     CEDIListView* list = List();
+                     const int row = RowStarting(list, "NM1*PR*");
+                     const std::size_t at = list->GetRows().GetCellText(row, 1).find("HEALTH");
+                     // (the row lies below the list's end: scrolled into view, its point taken
+                     // from the first row shown)
+                     list->ScrollToRow(static_cast<size_t>(row));
+                     Settle(5);
+                     const int first = static_cast<int>(list->GetVisibleRowsBegin());
+                     const wxPoint point = ValuePoint(list, row, static_cast<int>(at) + 2);
+                     frame_->Raise();
+                     ClickAt(list, wxPoint(point.x, point.y - first * list->GetRowHeight()), true);
+                   },
+                   Shown<CSegmentEdit>, {}, Typing("WELLNESS"),
+                   [&] {
+                     const std::string saved = SaveWithKeys();
+                     EXPECT_EQ(Occurrences(saved, "NM1*PR*2*WELLNESS*****PI*11122333~"), 1u) << saved.substr(0, 900);
+                     EXPECT_EQ(Occurrences(saved, "NM1*PR*2*HEALTH INSURANCE COMPANY*****PI*11122333~"),
+                               Occurrences(original_, "NM1*PR*2*HEALTH INSURANCE COMPANY*****PI*11122333~") - 1);
+                   },
+                   {}, {}});
+  // Quick Entry opened from the editor with Ctrl+Q: the line typed at once sets the elements it
+  // names; Return there and in the editor writes them.
+  cases.push_back({"quick entry of the segment editor", [&] { return OpenShipNotice(); },
+                   [&] {
+                     CEDIListView* list = List();
+                     const int row = RowStarting(list, "TD1*");
+                     frame_->Raise();
+                     ClickAt(list, ValuePoint(list, row, 5), true);
+                   },
+                   Shown<CSegmentQuickEntry>, Steps({{Until(EditorHoldsTheKeys), Pause(4)}, KeyPress('Q', wxMOD_CONTROL)}),
+                   Typing("CTN*3"),
+                   [&] {
+                     const std::string saved = SaveWithKeys();
+                     EXPECT_NE(saved.find("\nTD1*CTN*3~\n"), std::string::npos) << saved.substr(0, 600);
+                   },
+                   Steps({{Until(EditorHoldsTheKeys), Pause(4)}, KeyPress(WXK_RETURN),
+                          {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })}}),
+                   {}});
+  RunTable(cases);
+}
+
+// The table goes on in a suite of its own (each suite runs in a process of its own, side by side).
+class DialogTableTest : public EditingToolsTrialTest {};
+
+// Every other dialog the menus open, the same way: the keys typed at once land in its first field
+// (or the dialog has them in the one control it shows), Return is its default button, and it
+// stood centred on the main window, wholly on it, on top with the keys, its content given room.
+TEST_F(DialogTableTest, EveryDialogTakesTheKeysTypedAtOnceCentredOnTheWindow) {
+  Loud loud;
+  tarn::test::ScratchDir scratch("dialog-table");
+  std::vector<FirstKeysCase> cases;
+  // File > Properties (Alt+Enter) on the interchange, the group and the transaction of the 856:
+  // the keys are in the sheet's first row's value (the group's functional code takes "77").
+  const auto sheetGrid = [](wxDialog* d) -> wxWindow* { return static_cast<CGridSheet*>(d)->GetGrid(); };
+  std::string envelopeTyped = "(not read)";
+  cases.push_back({"envelope properties",
+                   [&] {
+                     if (!OpenShipNotice()) return false;
+                     ClickObject(Doc()->GetFirstEnvelope());
+                     return true;
+                   },
+                   [&] { PressKey(WXK_RETURN, wxMOD_ALT); }, Shown<CGridSheet>, {},
+                   {{Do([&] { envelopeTyped = GridRows(ShownDialog<CGridSheet>()); })}},
+                   [&] {
+                     // (its first row, the sender's qualifier, is a list of codes)
+                     EXPECT_NE(envelopeTyped.find("editing: 12 Phone (Telephone Companies)"), std::string::npos)
+                         << envelopeTyped;
+                     const std::string saved = SaveWithKeys();
+                     EXPECT_EQ(saved.substr(0, saved.find('\n')), original_.substr(0, original_.find('\n')));
+                   },
+                   {}, sheetGrid});
+  std::string groupTyped = "(not read)";
+  cases.push_back({"group properties",
+                   [&] {
+                     if (!OpenShipNotice()) return false;
+                     ClickObject(Doc()->GetFirstEnvelope()->GetFirstGroup());
+                     return true;
+                   },
+                   [&] { PressKey(WXK_RETURN, wxMOD_ALT); }, Shown<CGridSheet>, {},
+                   Steps({Typing("77"), {Do([&] { groupTyped = GridRows(ShownDialog<CGridSheet>()); })}}),
+                   [&] {
+                     EXPECT_NE(groupTyped.find("editing: 77"), std::string::npos) << groupTyped;
+                     const std::string saved = SaveWithKeys();
+                     EXPECT_NE(saved.find("\nGS*77*4405197800*"), std::string::npos) << saved.substr(0, 300);
+                   },
+                   {}, sheetGrid});
+  cases.push_back({"transaction properties",
+                   [&] {
+                     if (!OpenShipNotice()) return false;
+                     ClickObject(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction());
+                     return true;
+                   },
+                   [&] { PressKey(WXK_RETURN, wxMOD_ALT); }, Shown<CTxnPropertySheet>, {}, Typing("810"),
+                   [&] {
+                     const std::string saved = SaveWithKeys();
+                     EXPECT_NE(saved.find("\nST*810*"), std::string::npos) << saved.substr(0, 400);
+                   },
+                   {}, {}});
+  // Tools > Settings and Help > About: the keys in the first field; Return is OK and changes
+  // nothing.
+  cases.push_back({"settings", [] { return true; }, [&] { MenuKeys(frame_, 't', {'s'}); }, Shown<CSettingsSheet>, {},
+                   {}, [] { EXPECT_EQ(GetProfileInt("View", "DefaultView", -1), 1); }, {},
+                   [](wxDialog* d) -> wxWindow* { return FirstDialogField(d); }});
+  cases.push_back({"about", [] { return true; }, [&] { MenuKeys(frame_, 'h', {'a'}); }, Shown<CAboutDlg>, {}, {},
+                   [] {}, {}, [](wxDialog* d) -> wxWindow* {
+                     for (wxWindow* child : d->GetChildren())
+                       if (auto* text = dynamic_cast<wxTextCtrl*>(child); text && text->IsMultiLine()) return text;
+                     return nullptr;
+                   }});
+  // Tools > Purge and Tools > Report on the 856: Return in Purge keeps every interchange; Return
+  // in Report writes the report, which opens in a viewer over the window, wide enough for it.
+  cases.push_back({"purge", [&] { return OpenShipNotice(); }, [&] { MenuKeys(frame_, 't', {'p'}); }, Shown<CEDIPurge>,
+                   {}, {},
+                   [&] {
+                     EXPECT_FALSE(Doc()->IsModified());
+                     EXPECT_EQ(Doc()->GetFile()->GetEnvelopeCount(), 1);
+                   },
+                   {}, [](wxDialog* d) -> wxWindow* { return static_cast<CEDIPurge*>(d)->GetList(); }});
+  Standing reportViewer;
+  cases.push_back({"report", [&] { return OpenShipNotice(); }, [&] { MenuKeys(frame_, 't', {'r'}); }, Shown<CDlgReport>,
+                   {}, {}, [&] { ExpectViewer(reportViewer); }, AwaitViewer(reportViewer),
+                   [](wxDialog* d) -> wxWindow* { return static_cast<CDlgReport*>(d)->GetColumns(); }});
+  // File > Compare with the 856 open: the left file typed over the document's path, Tab past its
+  // browse button, the right file typed; Return writes the report, which opens over the window
+  // wide enough for both columns.
+  Standing compareViewer;
+  cases.push_back({"compare",
+                   [&] {
+                     if (!OpenShipNotice()) return false;
+                     std::ofstream(dir_ + "/other.edi", std::ios::binary) << Replaced(original_, "REF*BM*", "REF*BX*");
+                     return true;
+                   },
+                   [&] { MenuKeys(frame_, 'f', {'r'}); }, Shown<CDlgFileDiff>, {},
+                   Steps({Typing(dir_ + "/other.edi"), TabTo([]() -> wxWindow* {
+                            CDlgFileDiff* d = ShownDialog<CDlgFileDiff>();
+                            return d ? d->GetRightBox() : nullptr;
+                          }),
+                          TypingLater([this] { return Doc()->GetPathName(); })}),
+                   [&] { ExpectViewer(compareViewer); }, AwaitViewer(compareViewer), {}});
+  // Tools > Manage Control Numbers: the partner typed at once into its qualifier and identifier.
+  cases.push_back({"control numbers", [] { return true; }, [&] { MenuKeys(frame_, 't', {'c'}); },
+                   Shown<CDlgControlNrMgt>, {}, {}, [] {}, {},
+                   [](wxDialog* d) -> wxWindow* { return FirstDialogField(d); }});
+  // File > Send: the address typed at once replaces the stored one and Return sends to a local
+  // mail server; the result box then stands over the window, Close above Details, and Return
+  // closes it.
+  tarn::test::SmtpSink sink(scratch.Path() + "/mail", "seller", "pw");
+  ASSERT_EQ(sink.Problem(), "");
+  Standing sendTo;
+  std::string headline = "(not read)";
+  cases.push_back({"send result",
+                   [&] {
+                     if (!OpenShipNotice()) return false;
+                     WriteProfileInt("SendTo", "AllowLoginWithoutTLS", 1);
+                     StoreSendToSink(sink.Port());
+                     return true;
+                   },
+                   [&] { MenuKeys(frame_, 'f', {'d'}); }, Shown<CSendResults>,
+                   Steps({AwaitKeys(Shown<CSendTo>, sendTo), Typing("ann@example.com"), KeyPress(WXK_RETURN),
+                          {Until([] { return ShownDialog<CSendResults>() != nullptr; }), Do([&] {
+                             headline = static_cast<wxStaticText*>(ShownDialog<CSendResults>()->FindWindow(kIdHeadline))
+                                            ->GetLabel()
+                                            .utf8_string();
+                           })}}),
+                   {},
+                   [&] {
+                     {
+                       SCOPED_TRACE("Send To");
+                       ExpectStoodWell(sendTo);
+                     }
+                     EXPECT_EQ(headline.rfind("Success!", 0), 0u) << headline;
+                     EXPECT_EQ(ReadAll(sink.Message(1) + "envelope"), "a@example.com\nann@example.com\n");
+                     EXPECT_EQ(LoadSendToSettings().to, "ann@example.com");
+                   },
+                   {}, [](wxDialog* d) -> wxWindow* { return d->FindWindow(wxID_OK); }});
+
+  // Edit > Split Envelope on the 856's interchange: the name typed at once is the pattern;
+  // Return writes the one transaction's file into the folder shown.
+  std::string splitFolder = "(not read)";
+  cases.push_back({"split envelope",
+                   [&] {
+                     if (!OpenShipNotice()) return false;
+                     ClickObject(Doc()->GetFirstEnvelope());
+                     return true;
+                   },
+                   [&] { StartSplitWithKeys(); }, Shown<CDlgSplitEnvelope>, {},
+                   Steps({Typing(dir_ + "/shipment.edi"), {Do([&] {
+                            splitFolder = ShownDialog<CDlgSplitEnvelope>()->GetFolder()->GetValue().utf8_string();
+                          })}}),
+                   [&] {
+                     const std::string written = ReadAll(splitFolder + "/shipment.edi");
+                     EXPECT_EQ(written.rfind("ISA*", 0), 0u) << splitFolder;
+                     EXPECT_NE(written.find("ST*856*"), std::string::npos);
+                   },
+                   {}, {}});
+  // Tools > Manage Tallvex Macros with a macro of the user's: the keys in its list, Return is OK
+  // and keeps the macro.
+  CTallvexMacroStore store;
+  struct Restore {
+    ~Restore() { SetAppMacroStore(nullptr); }
+  } restore;
+  cases.push_back({"macro manager",
+                   [&] {
+                     store.SetFolders(scratch.Path() + "/dict", scratch.Path() + "/user");
+                     store.Load();
+                     if (!store.UpdateMacro(nullptr, "X12", "856", "CTT01", "count(HL)", "", "")) return false;
+                     SetAppMacroStore(&store);
+                     WriteProfileInt("View", "TallvexEnabled", 1);
+                     return OpenShipNotice();
+                   },
+                   [&] { MenuKeys(frame_, 't', {'t'}); }, Shown<CTallvexMacroManager>, {}, {},
+                   [&] {
+                     CTallvexMacroStore reloaded;
+                     reloaded.SetFolders(scratch.Path() + "/dict", scratch.Path() + "/user");
+                     reloaded.Load();
+                     std::vector<std::string> kept;
+                     for (const auto& [key, macro] : reloaded.GetMacros())
+                       if (!macro->IsDefault()) kept.push_back(macro->GetElement() + "=" + macro->GetMacro());
+                     EXPECT_EQ(kept, std::vector<std::string>{"CTT01=count(HL)"});
+                   },
+                   {}, [](wxDialog* d) -> wxWindow* { return static_cast<CTallvexMacroManager*>(d)->GetList(); }});
+  // View > Switch Pane Order asks whether the order is to stay: Return is Yes and stores it.
+  cases.push_back({"switch pane order", [&] { return OpenShipNotice(); }, [&] { MenuKeys(frame_, 'v', {'w'}); },
+                   Shown<CYesNoDontShowDlg>, {}, {},
+                   [&] { EXPECT_EQ(ViewSettings::DefaultLayout(), frame_->IsTreeRight() ? 1 : 0); }, {},
+                   [](wxDialog* d) -> wxWindow* { return static_cast<CYesNoDontShowDlg*>(d)->GetCheckBox(); }});
+  RunTable(cases);
 }
 
 // What a code list of the segment editor showed.

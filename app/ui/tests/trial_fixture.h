@@ -18,6 +18,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "app/send_settings.h"
 #include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
@@ -143,6 +144,20 @@ inline std::vector<InputScript::Step> TypeSplitPattern(const std::string& patter
       {Until([dialog, pattern] { return dialog() && dialog()->GetPattern()->GetValue().utf8_string() == pattern; }),
        Pause(2)},
   });
+}
+
+// Stores the File > Send settings that reach a local mail sink on `port` (127.0.0.1) as the user
+// "seller" with the password "pw" remembered, from a@example.com to b@example.com.
+inline void StoreSendToSink(int port) {
+  SendToSettings stored = LoadSendToSettings();
+  stored.to = "b@example.com";
+  stored.from = "a@example.com";
+  stored.server = "127.0.0.1";
+  stored.port = std::to_string(port);
+  stored.username = "seller";
+  stored.password = "pw";
+  stored.rememberPassword = true;
+  SaveSendToSettings(stored);
 }
 
 // Hours and minutes as replies write them now.

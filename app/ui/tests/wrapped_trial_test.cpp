@@ -441,15 +441,7 @@ TEST_F(WrappedTrialTest, MailbagSentByMailHoldsItsBytes) {
   ASSERT_TRUE(sink.Problem().empty()) << sink.Problem();
   ASSERT_TRUE(WriteProfileInt("SendTo", "AllowLoginWithoutTLS", 1));
   ASSERT_TRUE(WriteProfileInt("EDI", "VerifyOnSend", 0));  // (the ship notice has findings: no question)
-  SendToSettings stored = LoadSendToSettings();
-  stored.to = "b@example.com";
-  stored.from = "a@example.com";
-  stored.server = "127.0.0.1";
-  stored.port = std::to_string(sink.Port());
-  stored.username = "seller";
-  stored.password = "pw";
-  stored.rememberPassword = true;
-  SaveSendToSettings(stored);
+  StoreSendToSink(sink.Port());
   const std::vector<WrappedCase> cases = WrappedCases();
   const WrappedCase& c = CaseNamed(cases, "mailbag.edi");
   ASSERT_NE(OpenCase(c), nullptr);
