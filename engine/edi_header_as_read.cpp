@@ -59,23 +59,27 @@ std::string_view CEDIHeaderAsRead::Value(std::size_t field) const {
   return ValueAt(at);
 }
 
-bool CEDIHeaderAsRead::SameValuesExcept(const CEDIHeaderAsRead& other, std::string_view except) const {
+CEDIHeaderAsRead::Alike CEDIHeaderAsRead::AlikeButFor(const CEDIHeaderAsRead& other, std::string_view key,
+                                                      const CEDIParseObject& owner, const CEDIDelimiters& d) const {
   if (m_fields.data() != other.m_fields.data() || m_fields.size() != other.m_fields.size() ||
       std::string_view(m_segment.GetTag()) != other.m_segment.GetTag())
-    return false;
-  // Both texts of values walked once, field by field.
-  std::size_t mine = 0, theirs = 0;
+    return Alike::kApart;
+  // Both texts of values walked once, field by field; the first field of `key` noted on the way.
+  std::size_t mine = 0, theirs = 0, field = m_fields.size();
+  std::string_view myValue, theirValue;
   for (std::size_t i = 0; i < m_fields.size(); ++i) {
     const std::string_view a = ValueAt(mine), b = other.ValueAt(theirs);
-    if (a != b && m_fields[i].key != except) return false;
+    if (key != m_fields[i].key) {
+      if (a != b) return Alike::kApart;
+    } else if (field == m_fields.size()) {
+      field = i;
+      myValue = a;
+      theirValue = b;
+    }
   }
-  return true;
-}
-
-std::optional<std::string_view> CEDIHeaderAsRead::ValueRead(std::string_view key) const {
-  for (std::size_t i = 0; i < m_fields.size(); ++i)
-    if (key == m_fields[i].key) return Value(i);
-  return std::nullopt;
+  if (field == m_fields.size() || myValue == theirValue || owner.GetPropertyText(key).View() != myValue)
+    return Alike::kUntold;
+  return SameSegmentButPlain(other, field, myValue, d) ? Alike::kAlike : Alike::kUntold;
 }
 
 namespace {
@@ -97,14 +101,9 @@ bool NarrowElementSpan(std::string_view text, int element, std::size_t& begin, s
 
 }  // namespace
 
-bool CEDIHeaderAsRead::SameSegmentButPlain(const CEDIHeaderAsRead& other, std::string_view key,
+bool CEDIHeaderAsRead::SameSegmentButPlain(const CEDIHeaderAsRead& other, std::size_t field, std::string_view value,
                                            const CEDIDelimiters& d) const {
-  if (d.standard != EDIStandard::X12 || m_fields.data() != other.m_fields.data() ||
-      std::string_view(m_segment.GetTag()) != other.m_segment.GetTag())
-    return false;
-  std::size_t field = 0;
-  while (field < m_fields.size() && key != m_fields[field].key) ++field;
-  if (field == m_fields.size() || m_fields[field].component != 0) return false;
+  if (d.standard != EDIStandard::X12 || m_fields[field].component != 0) return false;
   std::string_view mine, theirs;
   const EDIByteKinds* myKinds = nullptr;
   const EDIByteKinds* theirKinds = nullptr;
@@ -115,8 +114,7 @@ bool CEDIHeaderAsRead::SameSegmentButPlain(const CEDIHeaderAsRead& other, std::s
   std::size_t myBegin = 0, myEnd = 0, theirBegin = 0, theirEnd = 0;
   if (!NarrowElementSpan(mine, element, myBegin, myEnd) || !NarrowElementSpan(theirs, element, theirBegin, theirEnd))
     return false;
-  const std::string_view value = mine.substr(myBegin, myEnd - myBegin);
-  if (value.empty() || value != Value(field)) return false;
+  if (value.empty() || mine.substr(myBegin, myEnd - myBegin) != value) return false;
   for (const char c : value) {
     // A separator level byte, an end byte, or a delimiter SetElementWhole would split at.
     if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(EDIPacked::kRepeat) || c == d.component ||
