@@ -115,11 +115,18 @@ int CEDIGrp::GetFlaggedCount() const {
 
 // --- Header ---
 
-int CEDIGrp::ParseHeader(const CEDISeg& header) {
+int CEDIGrp::ParseHeader(const CEDISeg& header, const CEDIGrp* alike) {
   switch (m_delimiters ? m_delimiters->standard : GetStandard()) {
-    case EDIStandard::X12:
-      m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kGSFields, ParseGS(header)));
+    case EDIStandard::X12: {
+      const std::array<std::string, 8> values = ParseGS(header);
+      if (alike && alike->m_headerAsRead &&
+          CEDIHeaderAsRead::AlikeButFor(header, kGSFields, values, *alike->m_headerAsRead, EDIKey::kControl, *this,
+                                        *m_delimiters) == CEDIHeaderAsRead::Alike::kAlike)
+        m_headerAsRead = alike->m_headerAsRead;
+      else
+        m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kGSFields, values));
       return 1;
+    }
     case EDIStandard::EDIFACT:
       ParseUNG(header);
       m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kUNGFields, *this));

@@ -65,8 +65,10 @@ class CEDIGrp : public CEDIParseObject {
   int GetErrorCount() const override;
   int GetFlaggedCount() const override;
 
-  // Reads a GS, UNG or BHS into properties with its checks; 0 for other standards.
-  int ParseHeader(const CEDISeg& header);
+  // Reads a GS, UNG or BHS into properties with its checks; 0 for other standards. A GS read
+  // alike but for its control number with `alike`'s (a group read before it, or null) takes
+  // that group's header as read, as ShareHeaderAsReadWith would, without making one of its own.
+  int ParseHeader(const CEDISeg& header, const CEDIGrp* alike = nullptr);
   // Header, transactions and trailer. `messagesWritten` (or null) is the running
   // number of TRADACOMS messages the interchange has written before this group.
   int Write(CFileStream& stream, int* messagesWritten = nullptr);

@@ -55,6 +55,11 @@ class CEDIHeaderAsRead {
   enum class Alike { kApart, kAlike, kUntold };
   Alike AlikeButFor(const CEDIHeaderAsRead& other, std::string_view key, const CEDIParseObject& owner,
                     const CEDIDelimiters& d) const;
+  // The same for a header `segment` not yet kept, whose `values` the reader stored (one for each
+  // field of `fields`, in its order), against the other's header as read.
+  static Alike AlikeButFor(const CEDISeg& segment, std::span<const EDIHeaderField> fields,
+                           std::span<const std::string> values, const CEDIHeaderAsRead& other, std::string_view key,
+                           const CEDIParseObject& owner, const CEDIDelimiters& d);
 
   // What goes into one field: a text, or nothing to leave the field as read. `changed` tells
   // whether the owner's value differs from the one read.
@@ -79,7 +84,9 @@ class CEDIHeaderAsRead {
   // The value that starts at `at` in m_values; `at` moves on to the next one.
   std::string_view ValueAt(std::size_t& at) const;
   void KeepValue(std::string_view value);
-  // The segments alike but in field `field`'s simple element, where this one holds `value` plain.
-  bool SameSegmentButPlain(const CEDIHeaderAsRead& other, std::size_t field, std::string_view value,
-                           const CEDIDelimiters& d) const;
+  // Both forms of AlikeButFor: `valueOf(i)` gives the value read for field i, asked in order.
+  template <class ValueOf>
+  static Alike Compare(const CEDISeg& segment, std::span<const EDIHeaderField> fields, ValueOf valueOf,
+                       const CEDIHeaderAsRead& other, std::string_view key, const CEDIParseObject& owner,
+                       const CEDIDelimiters& d);
 };
