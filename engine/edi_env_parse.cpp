@@ -255,8 +255,12 @@ std::string HL7MessageName(const CEDISeg& msh) {
 class CEDIBodyParser {
  public:
   CEDIBodyParser(CEDIEnv& env, CFileStream& stream, const CEDIEnv* alike)
-      : m_env(env), m_stream(stream), m_d(env.m_delimiterRecord), m_pool(env.m_segPool),
-        m_standard(env.GetStandard()), m_alikeGroup(alike ? alike->GetFirstGroup() : nullptr) {}
+      : m_env(env),
+        m_stream(stream),
+        m_d(env.m_delimiterRecord),
+        m_pool(env.m_segPool),
+        m_standard(env.GetStandard()),
+        m_alikeGroup(alike ? alike->GetFirstGroup() : nullptr) {}
 
   EDIParseResult Run(int& count, const char* firstTag);
 
@@ -752,7 +756,8 @@ bool CEDIBodyParser::OnOrdinary(CEDISeg* seg) {
 
 // --- CEDIEnv ---------------------------------------------------------------
 
-EDIParseResult CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag, const CEDIEnv* alike) {
+EDIParseResult CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag,
+                                  const CEDIEnv* alike) {
   CEDIBodyParser parser(*this, stream, alike);
   const EDIParseResult result = parser.Run(count, firstTag);
   m_segPool.Trim();
@@ -1000,7 +1005,9 @@ EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag, const C
   switch (GetStandard()) {
     case EDIStandard::GEIS: result = ParseGEIS(stream, count); break;
     case EDIStandard::PrivateFile: result = ParsePrivateFile(stream, count); break;
-    default: result = ParseBody(stream, count, bareMSH ? "MSH" : nullptr, alike); break;
+    default:
+      result = ParseBody(stream, count, bareMSH ? "MSH" : nullptr, alike);
+      break;
   }
   if (result != EDIParseResult::kParsed) return result;
   NoteTrailerLineEnd(stream);

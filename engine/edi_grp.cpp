@@ -120,8 +120,8 @@ int CEDIGrp::ParseHeader(const CEDISeg& header, const CEDIGrp* alike) {
     case EDIStandard::X12: {
       const std::array<std::string, 8> values = ParseGS(header);
       if (alike && alike->m_headerAsRead &&
-          CEDIHeaderAsRead::AlikeButFor(header, kGSFields, values, *alike->m_headerAsRead, EDIKey::kControl, *this,
-                                        *m_delimiters) == CEDIHeaderAsRead::Alike::kAlike)
+          CEDIHeaderAsRead::AlikeButFor(header, kGSFields, values, *alike->m_headerAsRead, EDIKey::kControl,
+                                        *this, *m_delimiters) == CEDIHeaderAsRead::Alike::kAlike)
         m_headerAsRead = alike->m_headerAsRead;
       else
         m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kGSFields, values));
@@ -137,15 +137,20 @@ int CEDIGrp::ParseHeader(const CEDISeg& header, const CEDIGrp* alike) {
 }
 
 void CEDIGrp::ShareHeaderAsReadWith(const CEDIGrp& neighbour) {
-  if (!m_delimiters || !m_headerAsRead || !neighbour.m_headerAsRead || m_headerAsRead == neighbour.m_headerAsRead)
+  if (!m_delimiters || !m_headerAsRead || !neighbour.m_headerAsRead ||
+      m_headerAsRead == neighbour.m_headerAsRead)
     return;
   // The control number is this group's own as read, so its own header leaves it as it stands; the
   // neighbour's read another and sets this one's whole into its place: when that is one plain
   // value in a segment alike but for it, the two writes are told alike without writing them.
   switch (m_headerAsRead->AlikeButFor(*neighbour.m_headerAsRead, EDIKey::kControl, *this, *m_delimiters)) {
-    case CEDIHeaderAsRead::Alike::kApart: return;
-    case CEDIHeaderAsRead::Alike::kAlike: m_headerAsRead = neighbour.m_headerAsRead; return;
-    case CEDIHeaderAsRead::Alike::kUntold: break;
+    case CEDIHeaderAsRead::Alike::kApart:
+      return;
+    case CEDIHeaderAsRead::Alike::kAlike:
+      m_headerAsRead = neighbour.m_headerAsRead;
+      return;
+    case CEDIHeaderAsRead::Alike::kUntold:
+      break;
   }
   EDIHeaderAsReadRef own = m_headerAsRead;
   const std::string text = HeaderText();

@@ -104,8 +104,9 @@ bool SameSegmentButPlain(const CEDISeg& mySegment, const CEDISeg& theirSegment, 
 }  // namespace
 
 template <class ValueOf>
-CEDIHeaderAsRead::Alike CEDIHeaderAsRead::Compare(const CEDISeg& segment, std::span<const EDIHeaderField> fields,
-                                                  ValueOf valueOf, const CEDIHeaderAsRead& other, std::string_view key,
+CEDIHeaderAsRead::Alike CEDIHeaderAsRead::Compare(const CEDISeg& segment,
+                                                  std::span<const EDIHeaderField> fields, ValueOf valueOf,
+                                                  const CEDIHeaderAsRead& other, std::string_view key,
                                                   const CEDIParseObject& owner, const CEDIDelimiters& d) {
   if (fields.data() != other.m_fields.data() || fields.size() != other.m_fields.size() ||
       std::string_view(segment.GetTag()) != other.m_segment.GetTag())
@@ -125,21 +126,26 @@ CEDIHeaderAsRead::Alike CEDIHeaderAsRead::Compare(const CEDISeg& segment, std::s
   }
   if (field == fields.size() || myValue == theirValue || owner.GetPropertyText(key).View() != myValue)
     return Alike::kUntold;
-  return SameSegmentButPlain(segment, other.m_segment, fields[field], myValue, d) ? Alike::kAlike : Alike::kUntold;
+  return SameSegmentButPlain(segment, other.m_segment, fields[field], myValue, d) ? Alike::kAlike
+                                                                                  : Alike::kUntold;
 }
 
 CEDIHeaderAsRead::Alike CEDIHeaderAsRead::AlikeButFor(const CEDIHeaderAsRead& other, std::string_view key,
-                                                      const CEDIParseObject& owner, const CEDIDelimiters& d) const {
+                                                      const CEDIParseObject& owner,
+                                                      const CEDIDelimiters& d) const {
   std::size_t mine = 0;
-  return Compare(m_segment, m_fields, [&](std::size_t) { return ValueAt(mine); }, other, key, owner, d);
+  return Compare(
+      m_segment, m_fields, [&](std::size_t) { return ValueAt(mine); }, other, key, owner, d);
 }
 
-CEDIHeaderAsRead::Alike CEDIHeaderAsRead::AlikeButFor(const CEDISeg& segment, std::span<const EDIHeaderField> fields,
+CEDIHeaderAsRead::Alike CEDIHeaderAsRead::AlikeButFor(const CEDISeg& segment,
+                                                      std::span<const EDIHeaderField> fields,
                                                       std::span<const std::string> values,
                                                       const CEDIHeaderAsRead& other, std::string_view key,
                                                       const CEDIParseObject& owner, const CEDIDelimiters& d) {
   if (values.size() != fields.size()) return Alike::kApart;
-  return Compare(segment, fields, [&](std::size_t i) { return std::string_view(values[i]); }, other, key, owner, d);
+  return Compare(
+      segment, fields, [&](std::size_t i) { return std::string_view(values[i]); }, other, key, owner, d);
 }
 
 std::optional<std::string> CEDIHeaderAsRead::ChangedOnly(const EDIHeaderField& field, const std::string& value,

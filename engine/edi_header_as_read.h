@@ -58,8 +58,8 @@ class CEDIHeaderAsRead {
   // The same for a header `segment` not yet kept, whose `values` the reader stored (one for each
   // field of `fields`, in its order), against the other's header as read.
   static Alike AlikeButFor(const CEDISeg& segment, std::span<const EDIHeaderField> fields,
-                           std::span<const std::string> values, const CEDIHeaderAsRead& other, std::string_view key,
-                           const CEDIParseObject& owner, const CEDIDelimiters& d);
+                           std::span<const std::string> values, const CEDIHeaderAsRead& other,
+                           std::string_view key, const CEDIParseObject& owner, const CEDIDelimiters& d);
 
   // What goes into one field: a text, or nothing to leave the field as read. `changed` tells
   // whether the owner's value differs from the one read.

@@ -308,7 +308,7 @@ TEST(AlikeProperties, GroupHeadersApartInOneElementKeepTheirOwn) {
       {"GS*PO*SENDER*RECEIVER*20261213*1200*2*T*004010", false},
       {"GS*PO*SENDER*RECEIVER*20261213*1200*2*X*005010", false},
       {"GS*PO*SENDER*RECEIVER*20261213*1200*2*X*004010*", false},  // an empty element more
-      {"GS*PO*SENDER*RECEIVER*20261213*1200*02*X*004010", true},  // a number with a leading zero
+      {"GS*PO*SENDER*RECEIVER*20261213*1200*02*X*004010", true},   // a number with a leading zero
       {"GS*PO*SENDER*RECEIVER*20261213*1200*2>5*X*004010", true},  // a separator in the number
   };
   for (const Case& c : cases) {
@@ -320,7 +320,8 @@ TEST(AlikeProperties, GroupHeadersApartInOneElementKeepTheirOwn) {
     CEDIFile file;
     Parse(file, bytes);
     ASSERT_EQ(file.GetEnvelopeCount(), 2);
-    EXPECT_EQ(Nth(file, 1)->GetFirstGroup()->SharesHeaderAsReadWith(*Nth(file, 0)->GetFirstGroup()), c.shares);
+    EXPECT_EQ(Nth(file, 1)->GetFirstGroup()->SharesHeaderAsReadWith(*Nth(file, 0)->GetFirstGroup()),
+              c.shares);
     EXPECT_EQ(WrittenText(file), bytes);
   }
 }
