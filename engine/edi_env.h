@@ -124,7 +124,10 @@ class CEDIEnv : public CEDIParseObject {
   // but was not read to its end.
   // When the data ended before the trailer (IsTrailerMissing), the interchange holds what was
   // read and the stream stands where the bytes it did not take begin (a segment cut short).
-  EDIParseResult Parse(CFileStream& stream, const char* startTag);
+  // `alike` (or null) is the interchange read before this one from the same data: a group whose
+  // header is read alike but for its control number takes that one's group header as read
+  // (see CEDIGrp::ShareHeaderAsReadWith) rather than keeping one of its own.
+  EDIParseResult Parse(CFileStream& stream, const char* startTag, const CEDIEnv* alike = nullptr);
 
   // Writes the interchange in its standard's syntax: header (X12: then its TA1 records), the
   // raw body of a GEIS or private-file envelope, the groups, the trailer; every count in a
@@ -225,7 +228,7 @@ class CEDIEnv : public CEDIParseObject {
   // an implicit group, or HL7 messages. `firstTag` is a tag already read ("MSH"
   // of a bare HL7 message) or null. kParsed when a trailer ended the body (or
   // the stream ended bare HL7 messages), kDamaged when it could not be read to its end.
-  EDIParseResult ParseBody(CFileStream& stream, int& count, const char* firstTag);
+  EDIParseResult ParseBody(CFileStream& stream, int& count, const char* firstTag, const CEDIEnv* alike);
   // One segment tag (room for 6 bytes in `tag`) and the separator that ended
   // it, copied to `sink` when one is given. 1 read; 0 at the end of the stream
   // or after five characters without a separator (`tag` holds what was read).

@@ -254,9 +254,13 @@ std::string HL7MessageName(const CEDISeg& msh) {
 // The state of one body parse.
 class CEDIBodyParser {
  public:
-  CEDIBodyParser(CEDIEnv& env, CFileStream& stream)
-      : m_env(env), m_stream(stream), m_d(env.m_delimiterRecord), m_pool(env.m_segPool),
-        m_standard(env.GetStandard()) {}
+  CEDIBodyParser(CEDIEnv& env, CFileStream& stream, const CEDIEnv* alike)
+      : m_env(env),
+        m_stream(stream),
+        m_d(env.m_delimiterRecord),
+        m_pool(env.m_segPool),
+        m_standard(env.GetStandard()),
+        m_alikeGroup(alike ? alike->GetFirstGroup() : nullptr) {}
 
   EDIParseResult Run(int& count, const char* firstTag);
 
@@ -305,6 +309,8 @@ class CEDIBodyParser {
   const int m_standard;
   CEDIGrp* m_group = nullptr;
   CEDITxn* m_txn = nullptr;
+  // The alike interchange's group read beside the next group (its last one for any group more).
+  const CEDIGrp* m_alikeGroup;
   CEDIGrp* m_strayGroup = nullptr;  // hidden group of X12 transactions outside GS ... GE
   int m_strayGroups = 0;
   CEDIGrp* m_hiddenBatch = nullptr;  // hidden batch of HL7 messages under a file header without BHS
@@ -578,7 +584,8 @@ void CEDIBodyParser::OnGroupStart(CEDISeg* seg) {
                    ? std::make_unique<CEDIGrp>(CEDIGrp::ReadingGS{}, &m_d)
                    : std::make_unique<CEDIGrp>(nullptr, &m_d);
   group->SetStandard(standard);
-  if (standard != EDIStandard::TRADACOMS) group->ParseHeader(*seg);
+  if (standard != EDIStandard::TRADACOMS) group->ParseHeader(*seg, m_alikeGroup);
+  if (m_alikeGroup && m_alikeGroup->GetNext()) m_alikeGroup = m_alikeGroup->GetNext();
   m_batchSeen = true;
   m_group = group.get();
   m_env.AddGroup(std::move(group));
@@ -749,8 +756,9 @@ bool CEDIBodyParser::OnOrdinary(CEDISeg* seg) {
 
 // --- CEDIEnv ---------------------------------------------------------------
 
-EDIParseResult CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag) {
-  CEDIBodyParser parser(*this, stream);
+EDIParseResult CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag,
+                                  const CEDIEnv* alike) {
+  CEDIBodyParser parser(*this, stream, alike);
   const EDIParseResult result = parser.Run(count, firstTag);
   m_segPool.Trim();
   return result;
@@ -941,7 +949,7 @@ int CEDIEnv::ReportStraySegment(CEDISeg& seg) {
 
 // --- Parse driver ----------------------------------------------------------
 
-EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
+EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag, const CEDIEnv* alike) {
   char tag[4] = {};
   if (startTag) {
     std::strncpy(tag, startTag, 3);
@@ -997,7 +1005,9 @@ EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
   switch (GetStandard()) {
     case EDIStandard::GEIS: result = ParseGEIS(stream, count); break;
     case EDIStandard::PrivateFile: result = ParsePrivateFile(stream, count); break;
-    default: result = ParseBody(stream, count, bareMSH ? "MSH" : nullptr); break;
+    default:
+      result = ParseBody(stream, count, bareMSH ? "MSH" : nullptr, alike);
+      break;
   }
   if (result != EDIParseResult::kParsed) return result;
   NoteTrailerLineEnd(stream);

@@ -379,7 +379,7 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       // Neighbours are mostly alike: the first record block is made to the records and values the
       // last one needed (a small interchange then leaves no unused records or bytes behind).
       if (GetLastEnvelope()) env->SegmentPool().MakeFirstBlockLike(GetLastEnvelope()->SegmentPool());
-      const EDIParseResult r = env->Parse(stream, tag);
+      const EDIParseResult r = env->Parse(stream, tag, GetLastEnvelope());
       if (stream.ParseStopped()) return EDIParseResult::kStopped;
       const bool headerRead = r == EDIParseResult::kParsed ||
                               (r == EDIParseResult::kDamaged && !env->GetProperty(EDIKey::kEnvelope).empty());

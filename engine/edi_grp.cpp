@@ -115,11 +115,18 @@ int CEDIGrp::GetFlaggedCount() const {
 
 // --- Header ---
 
-int CEDIGrp::ParseHeader(const CEDISeg& header) {
+int CEDIGrp::ParseHeader(const CEDISeg& header, const CEDIGrp* alike) {
   switch (m_delimiters ? m_delimiters->standard : GetStandard()) {
-    case EDIStandard::X12:
-      m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kGSFields, ParseGS(header)));
+    case EDIStandard::X12: {
+      const std::array<std::string, 8> values = ParseGS(header);
+      if (alike && alike->m_headerAsRead &&
+          CEDIHeaderAsRead::AlikeButFor(header, kGSFields, values, *alike->m_headerAsRead, EDIKey::kControl,
+                                        *this, *m_delimiters) == CEDIHeaderAsRead::Alike::kAlike)
+        m_headerAsRead = alike->m_headerAsRead;
+      else
+        m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kGSFields, values));
       return 1;
+    }
     case EDIStandard::EDIFACT:
       ParseUNG(header);
       m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kUNGFields, *this));
@@ -131,12 +138,19 @@ int CEDIGrp::ParseHeader(const CEDISeg& header) {
 
 void CEDIGrp::ShareHeaderAsReadWith(const CEDIGrp& neighbour) {
   if (!m_delimiters || !m_headerAsRead || !neighbour.m_headerAsRead ||
-      m_headerAsRead == neighbour.m_headerAsRead ||
-      !m_headerAsRead->SameValuesExcept(*neighbour.m_headerAsRead, EDIKey::kControl))
+      m_headerAsRead == neighbour.m_headerAsRead)
     return;
-  if (WritesAlikeThrough(neighbour)) {
-    m_headerAsRead = neighbour.m_headerAsRead;
-    return;
+  // The control number is this group's own as read, so its own header leaves it as it stands; the
+  // neighbour's read another and sets this one's whole into its place: when that is one plain
+  // value in a segment alike but for it, the two writes are told alike without writing them.
+  switch (m_headerAsRead->AlikeButFor(*neighbour.m_headerAsRead, EDIKey::kControl, *this, *m_delimiters)) {
+    case CEDIHeaderAsRead::Alike::kApart:
+      return;
+    case CEDIHeaderAsRead::Alike::kAlike:
+      m_headerAsRead = neighbour.m_headerAsRead;
+      return;
+    case CEDIHeaderAsRead::Alike::kUntold:
+      break;
   }
   EDIHeaderAsReadRef own = m_headerAsRead;
   const std::string text = HeaderText();
@@ -144,15 +158,8 @@ void CEDIGrp::ShareHeaderAsReadWith(const CEDIGrp& neighbour) {
   if (HeaderText() != text) m_headerAsRead = std::move(own);
 }
 
-bool CEDIGrp::WritesAlikeThrough(const CEDIGrp& neighbour) const {
-  // The write through either header puts in the same fields alike but the control number: its
-  // values as read and its segment's other elements are the same. The control number is this
-  // group's own as read, so its own header leaves it as it stands; the neighbour's read another
-  // and sets this one's whole into its place, which (one plain value) gives this one's bytes.
-  const std::optional<std::string_view> mine = m_headerAsRead->ValueRead(EDIKey::kControl);
-  const std::optional<std::string_view> theirs = neighbour.m_headerAsRead->ValueRead(EDIKey::kControl);
-  if (!mine || !theirs || *mine == *theirs || GetPropertyText(EDIKey::kControl).View() != *mine) return false;
-  return m_headerAsRead->SameSegmentButPlain(*neighbour.m_headerAsRead, EDIKey::kControl, *m_delimiters);
+bool CEDIGrp::SharesHeaderAsReadWith(const CEDIGrp& other) const {
+  return m_headerAsRead && m_headerAsRead == other.m_headerAsRead;
 }
 
 std::string CEDIGrp::HeaderText() {

@@ -65,8 +65,10 @@ class CEDIGrp : public CEDIParseObject {
   int GetErrorCount() const override;
   int GetFlaggedCount() const override;
 
-  // Reads a GS, UNG or BHS into properties with its checks; 0 for other standards.
-  int ParseHeader(const CEDISeg& header);
+  // Reads a GS, UNG or BHS into properties with its checks; 0 for other standards. A GS read
+  // alike but for its control number with `alike`'s (a group read before it, or null) takes
+  // that group's header as read, as ShareHeaderAsReadWith would, without making one of its own.
+  int ParseHeader(const CEDISeg& header, const CEDIGrp* alike = nullptr);
   // Header, transactions and trailer. `messagesWritten` (or null) is the running
   // number of TRADACOMS messages the interchange has written before this group.
   int Write(CFileStream& stream, int* messagesWritten = nullptr);
@@ -154,6 +156,8 @@ class CEDIGrp : public CEDIParseObject {
   // number read differs anyway and is written from the property, as any changed value is, so
   // the group writes the same bytes after any change of its properties either way.
   void ShareHeaderAsReadWith(const CEDIGrp& neighbour);
+  // Whether the two groups read one header as read (ShareHeaderAsReadWith took it).
+  bool SharesHeaderAsReadWith(const CEDIGrp& other) const;
 
   // Used by the transactions' own insert operations: the group takes `txn` beside `anchor`, one
   // of its transactions. LinkBefore takes nothing (0) when `anchor` is not in the list.
@@ -170,10 +174,6 @@ class CEDIGrp : public CEDIParseObject {
   int TakeIn(CEDITxn* txn, CEDITxn* previous, int bindOption, const IEDIBinder* binder);
   // The header as the group writes it now.
   std::string HeaderText();
-  // Whether the group's header written through the neighbour's header as read comes out as
-  // through its own, told from the two segments and the control numbers alone (alike groups
-  // that differ in a plain control number); false leaves it to writing both.
-  bool WritesAlikeThrough(const CEDIGrp& neighbour) const;
   void DestroyAll();
 
   // The keys an X12 group holds once its GS is read (a UNG's are fewer).

@@ -59,25 +59,6 @@ std::string_view CEDIHeaderAsRead::Value(std::size_t field) const {
   return ValueAt(at);
 }
 
-bool CEDIHeaderAsRead::SameValuesExcept(const CEDIHeaderAsRead& other, std::string_view except) const {
-  if (m_fields.data() != other.m_fields.data() || m_fields.size() != other.m_fields.size() ||
-      std::string_view(m_segment.GetTag()) != other.m_segment.GetTag())
-    return false;
-  // Both texts of values walked once, field by field.
-  std::size_t mine = 0, theirs = 0;
-  for (std::size_t i = 0; i < m_fields.size(); ++i) {
-    const std::string_view a = ValueAt(mine), b = other.ValueAt(theirs);
-    if (a != b && m_fields[i].key != except) return false;
-  }
-  return true;
-}
-
-std::optional<std::string_view> CEDIHeaderAsRead::ValueRead(std::string_view key) const {
-  for (std::size_t i = 0; i < m_fields.size(); ++i)
-    if (key == m_fields[i].key) return Value(i);
-  return std::nullopt;
-}
-
 namespace {
 
 // Where element `element` of values kept one byte a separator begins and ends; false when the
@@ -95,28 +76,22 @@ bool NarrowElementSpan(std::string_view text, int element, std::size_t& begin, s
   return true;
 }
 
-}  // namespace
-
-bool CEDIHeaderAsRead::SameSegmentButPlain(const CEDIHeaderAsRead& other, std::string_view key,
-                                           const CEDIDelimiters& d) const {
-  if (d.standard != EDIStandard::X12 || m_fields.data() != other.m_fields.data() ||
-      std::string_view(m_segment.GetTag()) != other.m_segment.GetTag())
-    return false;
-  std::size_t field = 0;
-  while (field < m_fields.size() && key != m_fields[field].key) ++field;
-  if (field == m_fields.size() || m_fields[field].component != 0) return false;
+// Whether `theirs` holds the same values as `mine` but in the simple element of `field`, where
+// `mine` holds `value` as one plain value (X12 values kept one byte a separator alone).
+bool SameSegmentButPlain(const CEDISeg& mySegment, const CEDISeg& theirSegment, const EDIHeaderField& field,
+                         std::string_view value, const CEDIDelimiters& d) {
+  if (d.standard != EDIStandard::X12 || field.component != 0) return false;
   std::string_view mine, theirs;
   const EDIByteKinds* myKinds = nullptr;
   const EDIByteKinds* theirKinds = nullptr;
-  if (!m_segment.GetInputValues(mine, myKinds) || !other.m_segment.GetInputValues(theirs, theirKinds) ||
+  if (!mySegment.GetInputValues(mine, myKinds) || !theirSegment.GetInputValues(theirs, theirKinds) ||
       myKinds != &CEDISeg::NarrowKinds() || theirKinds != myKinds)
     return false;
-  const int element = m_fields[field].element - 1;
+  const int element = field.element - 1;
   std::size_t myBegin = 0, myEnd = 0, theirBegin = 0, theirEnd = 0;
   if (!NarrowElementSpan(mine, element, myBegin, myEnd) || !NarrowElementSpan(theirs, element, theirBegin, theirEnd))
     return false;
-  const std::string_view value = mine.substr(myBegin, myEnd - myBegin);
-  if (value.empty() || value != Value(field)) return false;
+  if (value.empty() || mine.substr(myBegin, myEnd - myBegin) != value) return false;
   for (const char c : value) {
     // A separator level byte, an end byte, or a delimiter SetElementWhole would split at.
     if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(EDIPacked::kRepeat) || c == d.component ||
@@ -124,6 +99,53 @@ bool CEDIHeaderAsRead::SameSegmentButPlain(const CEDIHeaderAsRead& other, std::s
       return false;
   }
   return mine.substr(0, myBegin) == theirs.substr(0, theirBegin) && mine.substr(myEnd) == theirs.substr(theirEnd);
+}
+
+}  // namespace
+
+template <class ValueOf>
+CEDIHeaderAsRead::Alike CEDIHeaderAsRead::Compare(const CEDISeg& segment,
+                                                  std::span<const EDIHeaderField> fields, ValueOf valueOf,
+                                                  const CEDIHeaderAsRead& other, std::string_view key,
+                                                  const CEDIParseObject& owner, const CEDIDelimiters& d) {
+  if (fields.data() != other.m_fields.data() || fields.size() != other.m_fields.size() ||
+      std::string_view(segment.GetTag()) != other.m_segment.GetTag())
+    return Alike::kApart;
+  // Both sets of values walked once, field by field; the first field of `key` noted on the way.
+  std::size_t theirs = 0, field = fields.size();
+  std::string_view myValue, theirValue;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string_view a = valueOf(i), b = other.ValueAt(theirs);
+    if (key != fields[i].key) {
+      if (a != b) return Alike::kApart;
+    } else if (field == fields.size()) {
+      field = i;
+      myValue = a;
+      theirValue = b;
+    }
+  }
+  if (field == fields.size() || myValue == theirValue || owner.GetPropertyText(key).View() != myValue)
+    return Alike::kUntold;
+  return SameSegmentButPlain(segment, other.m_segment, fields[field], myValue, d) ? Alike::kAlike
+                                                                                  : Alike::kUntold;
+}
+
+CEDIHeaderAsRead::Alike CEDIHeaderAsRead::AlikeButFor(const CEDIHeaderAsRead& other, std::string_view key,
+                                                      const CEDIParseObject& owner,
+                                                      const CEDIDelimiters& d) const {
+  std::size_t mine = 0;
+  return Compare(
+      m_segment, m_fields, [&](std::size_t) { return ValueAt(mine); }, other, key, owner, d);
+}
+
+CEDIHeaderAsRead::Alike CEDIHeaderAsRead::AlikeButFor(const CEDISeg& segment,
+                                                      std::span<const EDIHeaderField> fields,
+                                                      std::span<const std::string> values,
+                                                      const CEDIHeaderAsRead& other, std::string_view key,
+                                                      const CEDIParseObject& owner, const CEDIDelimiters& d) {
+  if (values.size() != fields.size()) return Alike::kApart;
+  return Compare(
+      segment, fields, [&](std::size_t i) { return std::string_view(values[i]); }, other, key, owner, d);
 }
 
 std::optional<std::string> CEDIHeaderAsRead::ChangedOnly(const EDIHeaderField& field, const std::string& value,

@@ -41,20 +41,25 @@ class CEDIHeaderAsRead {
   // writes another header, from its properties).
   bool Is(std::string_view tag) const { return tag == m_segment.GetTag(); }
 
-  // Whether the other was read with the same field table and the reader stored the same
-  // values from both, but for the key `except`.
-  bool SameValuesExcept(const CEDIHeaderAsRead& other, std::string_view except) const;
-
-  // The value the reader stored for a key of the table; nothing for any other key.
-  std::optional<std::string_view> ValueRead(std::string_view key) const;
-
-  // Whether the other's segment holds the same values as this one's but in the simple element of
-  // `key` (a whole-element field of the table), where this one holds the value read for the key
-  // as one plain value: without separators and without a byte that `d` would read as one
-  // (component, sub-component, repeat). The other's segment with that element set whole to this
-  // one's value then writes exactly this one's bytes. False whenever it cannot tell cheaply
-  // (values not kept one byte a separator, another standard than X12).
-  bool SameSegmentButPlain(const CEDIHeaderAsRead& other, std::string_view key, const CEDIDelimiters& d) const;
+  // How a header written through the other's header as read compares with one written through
+  // this one, told from the two alone where that is cheap, for an owner that holds every value
+  // but that of `key` as the reader stored it in both:
+  // - kApart: read with another field table or tag, or the reader stored another value from them
+  //   for a key other than `key`;
+  // - kAlike: the values of `key` read differ, `owner` holds this one's as it stands, and the
+  //   segments differ in the simple element of `key` alone, where this one holds that value as one
+  //   plain value (no separator, no byte `d` reads as one: component, sub-component, repeat, and
+  //   X12 values kept one byte a separator). The other's segment with that element set whole to
+  //   this one's value then writes exactly this one's bytes;
+  // - kUntold: the values alike but for `key`, the rest to be told by writing both.
+  enum class Alike { kApart, kAlike, kUntold };
+  Alike AlikeButFor(const CEDIHeaderAsRead& other, std::string_view key, const CEDIParseObject& owner,
+                    const CEDIDelimiters& d) const;
+  // The same for a header `segment` not yet kept, whose `values` the reader stored (one for each
+  // field of `fields`, in its order), against the other's header as read.
+  static Alike AlikeButFor(const CEDISeg& segment, std::span<const EDIHeaderField> fields,
+                           std::span<const std::string> values, const CEDIHeaderAsRead& other,
+                           std::string_view key, const CEDIParseObject& owner, const CEDIDelimiters& d);
 
   // What goes into one field: a text, or nothing to leave the field as read. `changed` tells
   // whether the owner's value differs from the one read.
@@ -79,4 +84,9 @@ class CEDIHeaderAsRead {
   // The value that starts at `at` in m_values; `at` moves on to the next one.
   std::string_view ValueAt(std::size_t& at) const;
   void KeepValue(std::string_view value);
+  // Both forms of AlikeButFor: `valueOf(i)` gives the value read for field i, asked in order.
+  template <class ValueOf>
+  static Alike Compare(const CEDISeg& segment, std::span<const EDIHeaderField> fields, ValueOf valueOf,
+                       const CEDIHeaderAsRead& other, std::string_view key, const CEDIParseObject& owner,
+                       const CEDIDelimiters& d);
 };

@@ -282,6 +282,50 @@ TEST(AlikeProperties, GroupHeadersWriteAsTheirOwnAfterEveryChange) {
   }
 }
 
+// Two groups share one header as read only when their GS segments differ in the control number
+// alone (in whatever form it was read): a GS apart in any other element keeps its own, and every
+// file writes the bytes it was read from.
+TEST(AlikeProperties, GroupHeadersApartInOneElementKeepTheirOwn) {
+  auto withGS = [](int number, const std::string& gs) {
+    std::string text = Interchange(number);
+    const std::size_t at = text.find("GS*");
+    text.replace(at, text.find('~', at) - at, gs);
+    return text;
+  };
+  const std::string control2 = "GS*PO*SENDER*RECEIVER*20261213*1200*2*X*004010";
+  struct Case {
+    std::string gs;  // the second interchange's GS (its GE numbered 2)
+    bool shares;
+  };
+  const Case cases[] = {
+      {control2, true},  // the control number alone
+      {"GS*IN*SENDER*RECEIVER*20261213*1200*2*X*004010", false},
+      {"GS*PO*SENDER2*RECEIVER*20261213*1200*2*X*004010", false},
+      {"GS*PO*sender*RECEIVER*20261213*1200*2*X*004010", false},
+      {"GS*PO*SENDER*RECEIVER2*20261213*1200*2*X*004010", false},
+      {"GS*PO*SENDER*RECEIVER*20261214*1200*2*X*004010", false},
+      {"GS*PO*SENDER*RECEIVER*20261213*1201*2*X*004010", false},
+      {"GS*PO*SENDER*RECEIVER*20261213*1200*2*T*004010", false},
+      {"GS*PO*SENDER*RECEIVER*20261213*1200*2*X*005010", false},
+      {"GS*PO*SENDER*RECEIVER*20261213*1200*2*X*004010*", false},  // an empty element more
+      {"GS*PO*SENDER*RECEIVER*20261213*1200*02*X*004010", true},   // a number with a leading zero
+      {"GS*PO*SENDER*RECEIVER*20261213*1200*2>5*X*004010", true},  // a separator in the number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gs);
+    std::string second = withGS(2, c.gs);
+    if (c.gs.find("*02*") != std::string::npos) second.replace(second.find("GE*1*2"), 6, "GE*1*02");
+    if (c.gs.find("*2>5*") != std::string::npos) second.replace(second.find("GE*1*2"), 6, "GE*1*2>5");
+    const std::string bytes = Interchange(1) + second;
+    CEDIFile file;
+    Parse(file, bytes);
+    ASSERT_EQ(file.GetEnvelopeCount(), 2);
+    EXPECT_EQ(Nth(file, 1)->GetFirstGroup()->SharesHeaderAsReadWith(*Nth(file, 0)->GetFirstGroup()),
+              c.shares);
+    EXPECT_EQ(WrittenText(file), bytes);
+  }
+}
+
 // The group header as read that alike groups share stays alive while any group reads it, in
 // whatever order the groups go: the last one still writes its header as read (a sender in lower
 // case, which a header written from the properties would put in upper case).
