@@ -249,6 +249,41 @@ TEST_F(HtmlViewTest, APlaceHolderItemsPageShowsWhatTheFileHolds) {
   Shot("html-hl7-file-place-holder");
 }
 
+// The interchange clicked in the tree: its page says whether it asks for an acknowledgement as
+// its header does (UNB09 1 or absent, ISA14 0).
+TEST_F(HtmlViewTest, AnInterchangesPageSaysWhetherItAsksForAnAcknowledgement) {
+  UseShippedDictionaries();
+  const struct {
+    const char* sample;
+    const char* shown;
+  } cases[] = {
+      {"edifact/edireader__ORDERS-D01B-UNOC.edi", "No"},  // no UNB09
+      {"edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt", "Yes"},  // UNB09 1
+      {"x12/nodex12__856.edi", "No"},  // ISA14 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    CChildFrame* child = OpenSample(c.sample);
+    ASSERT_NE(child, nullptr);
+    auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+    ASSERT_NE(view, nullptr);
+    CEDITreeView* tree = child->GetTreeView();
+    CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    frame_->Raise();
+    ClickTreeItem(tree, tree->FindObjectItem(env));
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetSelectedObject() == env; }));
+    const std::string text = PageText(view);
+    const std::size_t at = text.find("Acknowledgement Requested");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string value = text.substr(at + 25, text.find('\n', at) - at - 25);
+    value.erase(0, value.find_first_not_of(" \t:"));
+    EXPECT_EQ(value, c.shown) << "ack '" << env->GetProperty(EDIKey::kAck) << "' in\n" << text;
+    Shot("html-acknowledgement-requested");
+    CloseWindows();
+  }
+}
+
 TEST_F(HtmlViewTest, AppLinksSelectTheNodeTheyName) {
   CChildFrame* child = OpenFixture("orders.x12.edi");
   ASSERT_NE(child, nullptr);
