@@ -23,6 +23,7 @@
 #include "app/ui/main_frame.h"
 #include "app/veltra_doc.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/popup_probe.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
 #include "app/ui/tests/window_stack.h"
@@ -446,6 +447,42 @@ TEST_F(EditingToolsTrialTest, InsertMenuTellsTheUsagesOfALoopApart) {
   List()->GetEventHandler()->ProcessEvent(pick);
   EXPECT_TRUE(WaitFor([&] { return editor.Done(); }, 1000));
   EXPECT_EQ(caption, "HI" + codes[1].substr(codes[1].find(" - ")));
+}
+
+// Select Segment Group from the list's context menu on the loops of an 837P's guide, whose loops
+// are numbered (2010AA, 2300, 2400) rather than named by their first segment's tag: from a row
+// inside a loop the rows from its first segment through its last are selected (a claim's service
+// lines with it), and nothing after the loop.
+TEST_F(EditingToolsTrialTest, SelectSegmentGroupFindsTheNumberedLoopsOfAGuide) {
+  ASSERT_NE(OpenSample("x12/imsweb__x12_multiple_gs.txt"), nullptr);
+  CEDITxn* txn = Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ClickObject(txn);
+  ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == txn; }));
+  const struct {
+    const char* loop;
+    const char* mark;   // the row right-clicked
+    const char* first;  // the loop's first row
+    std::size_t rows;
+  } cases[] = {
+      {"2010AA billing provider", "N3*3901", "NM1*85*", 6},  // NM1 N3 N4 REF PER PER
+      {"2300 claim", "HI*BK", "CLM*A37YH556", 5},            // CLM HI and the 2400: LX SV1 DTP
+      {"2400 service line", "SV1*", "LX*1", 3},              // LX SV1 DTP
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loop);
+    const int mark = RowStarting(List(), c.mark);
+    const int first = RowStarting(List(), c.first);
+    ClickRow(List(), mark);
+    ASSERT_TRUE(WaitFor([&] { return List()->GetSelectedRows() == std::vector<int>{mark}; }, 1000))
+        << ::testing::PrintToString(List()->GetSelectedRows());
+    const MenuTrial trial = RightClickMenu(List(), ValuePoint(List(), mark, 1), "Select Segment Group");
+    EXPECT_TRUE(trial.picked) << trial.Describe();
+    std::vector<int> expected;
+    for (int r = first; r < first + static_cast<int>(c.rows); ++r) expected.push_back(r);
+    EXPECT_TRUE(WaitFor([&] { return List()->GetSelectedRows() == expected; }))
+        << ::testing::PrintToString(List()->GetSelectedRows()) << " for " << ::testing::PrintToString(expected);
+    Shot(std::string("select-segment-group-") + c.mark);
+  }
 }
 
 // A clean 837P in the Edit view: its PRV row deleted with Del and the file saved with Ctrl+S;
