@@ -99,6 +99,24 @@ class HtmlViewTest : public DocumentWindowTest {
     return true;
   }
 
+  // A sample opened in the HTML view: the page's view, the tree and the first interchange (null
+  // where the window has none).
+  struct SamplePage {
+    CHTMLView* view = nullptr;
+    CEDITreeView* tree = nullptr;
+    CEDIEnv* env = nullptr;
+  };
+  SamplePage OpenSamplePage(const std::string& sample) {
+    SamplePage page;
+    CChildFrame* child = OpenSample(sample);
+    EXPECT_NE(child, nullptr) << sample;
+    if (!child) return page;
+    page.view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+    page.tree = child->GetTreeView();
+    page.env = child->GetDocument()->GetFile() ? child->GetDocument()->GetFile()->GetFirstEnvelope() : nullptr;
+    return page;
+  }
+
   // Opens an order of `lines` lines and clicks its transaction in the tree.
   void OpenLongOrderAndClickIt(int lines, LongOrderShown& shown);
 
@@ -224,13 +242,11 @@ TEST_F(HtmlViewTest, SelectedInterchangeGroupAndTransactionShowTheirPages) {
 // from the clock); the footer shows the year, which no page script writes.
 TEST_F(HtmlViewTest, APlaceHolderItemsPageShowsWhatTheFileHolds) {
   UseShippedDictionaries();
-  CChildFrame* child = OpenSample("hl7/hapi__adt_a03.txt");
-  ASSERT_NE(child, nullptr);
-  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
-  ASSERT_NE(view, nullptr);
-  CEDITreeView* tree = child->GetTreeView();
-  CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
-  ASSERT_NE(env, nullptr);
+  const SamplePage opened = OpenSamplePage("hl7/hapi__adt_a03.txt");
+  ASSERT_TRUE(opened.view && opened.env);
+  CHTMLView* view = opened.view;
+  CEDITreeView* tree = opened.tree;
+  CEDIEnv* env = opened.env;
   ASSERT_EQ(env->GetProperty(EDIKey::kVisible), "false");
   const wxTreeItemId item = tree->FindObjectItem(env);
   ASSERT_TRUE(item.IsOk());
@@ -263,13 +279,11 @@ TEST_F(HtmlViewTest, AnInterchangesPageSaysWhetherItAsksForAnAcknowledgement) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
-    CChildFrame* child = OpenSample(c.sample);
-    ASSERT_NE(child, nullptr);
-    auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
-    ASSERT_NE(view, nullptr);
-    CEDITreeView* tree = child->GetTreeView();
-    CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
-    ASSERT_NE(env, nullptr);
+    const SamplePage opened = OpenSamplePage(c.sample);
+    ASSERT_TRUE(opened.view && opened.env);
+    CHTMLView* view = opened.view;
+    CEDITreeView* tree = opened.tree;
+    CEDIEnv* env = opened.env;
     frame_->Raise();
     ClickTreeItem(tree, tree->FindObjectItem(env));
     ASSERT_TRUE(PumpUntil([&] { return tree->GetSelectedObject() == env; }));
@@ -280,7 +294,6 @@ TEST_F(HtmlViewTest, AnInterchangesPageSaysWhetherItAsksForAnAcknowledgement) {
     value.erase(0, value.find_first_not_of(" \t:"));
     EXPECT_EQ(value, c.shown) << "ack '" << env->GetProperty(EDIKey::kAck) << "' in\n" << text;
     Shot("html-acknowledgement-requested");
-    CloseWindows();
   }
 }
 
