@@ -474,14 +474,26 @@ TEST_F(EditingToolsTrialTest, SelectSegmentGroupFindsTheNumberedLoopsOfAGuide) {
     SCOPED_TRACE(c.loop);
     const int mark = RowStarting(List(), c.mark);
     const int first = RowStarting(List(), c.first);
-    // (the rows' points are counted from the list's top row; each case's row lies outside the
-    // group the case before selected, as a press on a row of a selection keeps the selection)
-    List()->ScrollToRow(0);
-    ClickRow(List(), mark);
-    ASSERT_TRUE(WaitFor([&] { return List()->GetSelectedRows() == std::vector<int>{mark}; }, 1000))
-        << ::testing::PrintToString(List()->GetSelectedRows());
+    // (each case's row lies outside the group the case before selected, as a press on a row of
+    // a selection keeps the selection)
+    // The row scrolled up as far as it goes (ValuePoint counts from row 0 at the top, so the
+    // point is moved by the rows above the top): on screen whatever the window's layout. A click the window took while it was still being laid out is given
+    // again.
+    List()->ScrollToRow(mark);
+    Settle(3);
+    const auto at = [&](int index) {
+      const int top = static_cast<int>(List()->GetVisibleRowsBegin());
+      return ValuePoint(List(), mark, index) - wxPoint(0, top * List()->GetRowHeight());
+    };
+    const auto marked = [&] { return List()->GetSelectedRows() == std::vector<int>{mark}; };
+    for (int tries = 0; tries < 3 && !marked(); ++tries) {
+      frame_->Raise();
+      ClickAt(List(), at(0));
+      WaitFor(marked, 300);
+    }
+    ASSERT_TRUE(marked()) << ::testing::PrintToString(List()->GetSelectedRows());
     if (c.shortMenu) {
-      const MenuTrial trial = RightClickMenu(List(), ValuePoint(List(), mark, 1), "Select Segment Group");
+      const MenuTrial trial = RightClickMenu(List(), at(1), "Select Segment Group");
       EXPECT_TRUE(trial.picked) << trial.Describe();
     } else {
       // (The entry's command as the menu sends it: the Insert entries of a claim's rows make its
