@@ -6,7 +6,7 @@
 
 namespace tarn {
 
-enum class DocIcon { Information, Error, Question };
+enum class DocIcon { Information, Error, Question, Warning };
 enum class DocButtons { Ok, YesNo, YesNoCancel };
 enum class DocAnswer { Ok, Yes, No, Cancel };
 

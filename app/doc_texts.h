@@ -90,6 +90,10 @@ inline constexpr char kGuideNotShown[] =
 // A page or file the desktop was asked to show, when no program could be started for it.
 inline constexpr char kCannotOpenAddress[] = "No program could be started to show %s.";
 inline constexpr char kVersionLine[] = "Version: %d.%d (Build %d)";
+// The HTML view asked for a transaction whose set its dictionary does not hold.
+inline constexpr char kNoDefinitionSwitch[] =
+    "Transaction set '%s' does not exist in dictionary '%s'.\nTransaction could not be rendered. Switching to Text "
+    "view.";
 inline constexpr char kLargeHtmlSwitch[] =
     "HTML view can take a long time rendering EDI files greater than 1MB in size. Are you sure "
     "you would like to switch to HTML view?";

@@ -156,6 +156,18 @@ void CVeltraDoc::RunViewCommand(ViewMode mode) {
   if (viewCommand_) viewCommand_(mode);
 }
 
+ViewMode CVeltraDoc::ViewForSelection(ViewMode mode, const CEDIParseObject* selected) {
+  if (mode != kViewHtml || !selected || selected->GetKind() != CEDINodeKind::Transaction) return mode;
+  const auto& txn = static_cast<const CEDITxn&>(*selected);
+  if (txn.GetDefinition()) return mode;
+  const CEDIParseObject* group = txn.GetParent();
+  const std::string version = group ? group->GetProperty(EDIKey::kVersion) : std::string();
+  Ask({FormatDocText(doctext::kNoDefinitionSwitch, txn.GetProperty(EDIKey::kTxn).c_str(), version.c_str()),
+       DocIcon::Warning, DocButtons::Ok, DocAnswer::Ok, {}});
+  viewMode_ = kViewText;
+  return kViewText;
+}
+
 void CVeltraDoc::SetFile(std::unique_ptr<CEDIFile> file) {
   deferred_->Clear();
   file_ = std::move(file);

@@ -126,6 +126,10 @@ class CVeltraDoc {
   void SetReporter(DocReporter reporter) { reporter_ = std::move(reporter); }
   // Called when the document switches the second view (the Edit, Text or Hex command).
   void SetViewCommandHandler(std::function<void(ViewMode mode)> handler) { viewCommand_ = std::move(handler); }
+  // The view a view command for `mode` shows while `selected` is the active node: a transaction
+  // without its definition has no HTML page, so the HTML view gives way to the Text view, and the
+  // document says why (the window's mode changes with it, so the next selection asks nothing).
+  ViewMode ViewForSelection(ViewMode mode, const CEDIParseObject* selected);
   // Shows a message of a view of the document through its reporter (in a quiet run: the
   // preset answer) and returns the answer.
   DocAnswer Ask(const DocPrompt& prompt) { return Tell(false, prompt); }

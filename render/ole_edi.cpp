@@ -78,6 +78,14 @@ void PutQualifierPair(CEDIParseObject& object, std::string_view text, const char
   object.SetProperty(idKey, id);
 }
 
+// Whether the interchange asks for an acknowledgement: its flag is not "0". An EDIFACT
+// interchange asks only through UNB09, so one without it asks for none.
+bool AsksForAcknowledgement(const CEDIEnv& env) {
+  const std::string& ack = env.GetProperty(EDIKey::kAck);
+  if (ack.empty()) return env.GetStandard() != EDIStandard::EDIFACT;
+  return ack[0] != '0';
+}
+
 std::string JoinPair(const CEDIParseObject& object, const char* qualKey, const char* idKey) {
   return object.GetProperty(qualKey) + "," + object.GetProperty(idKey);
 }
@@ -289,7 +297,7 @@ bool COleEDIEnvelope::GetProperty(std::string_view name, ScriptArgs args, Varian
   else if (NameEquals(name, "Receiver"))
     out = Text(Upper(hl7 ? e.GetProperty(EDIKey::kReceiverId) : JoinPair(e, EDIKey::kReceiverQual, EDIKey::kReceiverId)));
   else if (NameEquals(name, "Version")) out = prop(EDIKey::kVersion);
-  else if (NameEquals(name, "Acknowledgement")) out = Variant::Bool(e.GetProperty(EDIKey::kAck).rfind('0', 0) != 0);
+  else if (NameEquals(name, "Acknowledgement")) out = Variant::Bool(AsksForAcknowledgement(e));
   else if (NameEquals(name, "TestIndicator")) {
     const std::string& test = e.GetProperty(EDIKey::kTest);
     out = Variant::Bool(e.GetStandard() == EDIStandard::X12 ? test.rfind('P', 0) != 0 : !test.empty());

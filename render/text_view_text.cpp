@@ -15,8 +15,6 @@
 namespace tarn {
 namespace {
 
-constexpr std::string_view kClosing = "\n\n";
-
 // Errors in a list, leaving out the notes about dictionaries (none serves the version, the
 // group's notes): they are about the installation, not about the text.
 bool HasErrors(const CEDIMessageList& messages) {
@@ -70,14 +68,13 @@ std::string LineBreakText(unsigned char terminator) {
 std::string MakeViewText(std::string_view bytes, int terminator) {
   std::string text;
   if (terminator < 0 || terminator > 255) {
-    text.reserve(bytes.size() + kClosing.size());
-    text.append(bytes);
+    text.assign(bytes);
   } else {
     const char t = static_cast<char>(terminator);
     const std::string brk = LineBreakText(static_cast<unsigned char>(terminator));
     // The break text replaces the terminator (it holds it, or its code).
     const std::size_t count = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), t));
-    text.reserve(bytes.size() + count * brk.size() + kClosing.size());
+    text.reserve(bytes.size() + count * brk.size());
     std::size_t start = 0;
     for (std::size_t at; (at = bytes.find(t, start)) != std::string_view::npos; start = at + 1) {
       text.append(bytes.substr(start, at - start));
@@ -85,13 +82,10 @@ std::string MakeViewText(std::string_view bytes, int terminator) {
     }
     text.append(bytes.substr(start));
   }
-  text.append(kClosing);
   return text;
 }
 
 std::string ViewTextBytes(std::string_view text, int terminator) {
-  if (text.size() >= kClosing.size() && text.substr(text.size() - kClosing.size()) == kClosing)
-    text.remove_suffix(kClosing.size());
   if (terminator < 0 || terminator > 255) return std::string(text);
   const std::string brk = LineBreakText(static_cast<unsigned char>(terminator));
   std::string bytes;

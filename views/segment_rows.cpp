@@ -8,6 +8,7 @@
 #include "dictionary/edi_seg_checks.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "engine/edi_definition.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -455,6 +456,46 @@ std::vector<std::pair<std::string, std::string>> PropertyRows(const CEDIParseObj
   for (auto& line : ListEnvelopeProperties(object)) rows.emplace_back(line.row->displayName, std::move(line.value));
   AddAcknowledgementRows(object, rows);
   return rows;
+}
+
+namespace {
+
+// The definition row of a segment row of `def`; -1 for a row without a segment or a placed row.
+int DefinitionRowOf(const CSegmentRows& rows, const CEDIDefinition& def, int row) {
+  const CEDISeg* seg = rows.GetSegment(row);
+  if (!seg || !seg->GetDefinition()) return -1;
+  const int n = seg->GetRowIndex();
+  return n >= 0 && n < def.GetRowCount() ? n : -1;
+}
+
+bool OpensLoop(const CEDIDefinition& def, int n) { return def.GetRowLoopId(n)[0] != '\0'; }
+
+}  // namespace
+
+std::vector<int> SegmentGroupRows(const CSegmentRows& rows, int mark) {
+  std::vector<int> group;
+  const CEDITxn* txn = rows.GetTransaction();
+  const CEDIDefinition* def = txn ? txn->GetDefinition() : nullptr;
+  if (!def || rows.GetMode() != CSegmentRows::Mode::Segments) return group;
+  const int markRow = DefinitionRowOf(rows, *def, mark);
+  if (markRow < 0) return group;
+  int start = -1, loopRow = -1;
+  for (int row = mark; row >= 0 && start < 0; --row) {
+    const int n = DefinitionRowOf(rows, *def, row);
+    if (n >= 0 && OpensLoop(*def, n) && n <= markRow && markRow <= def->GetLoopEndRow(n)) {
+      start = row;
+      loopRow = n;
+    }
+  }
+  if (start < 0) return group;
+  const int loopEnd = def->GetLoopEndRow(loopRow);
+  group.push_back(start);
+  for (int row = start + 1; row < rows.GetRowCount(); ++row) {
+    const int n = DefinitionRowOf(rows, *def, row);
+    if (n <= loopRow || n > loopEnd) break;  // outside the loop, or its next occurrence
+    group.push_back(row);
+  }
+  return group;
 }
 
 }  // namespace tarn

@@ -163,6 +163,13 @@ class CSegmentRows {
   std::vector<std::pair<std::string, std::string>> m_properties;
 };
 
+// The rows of the loop that holds row `mark` (Select Segment Group): from the nearest row at or
+// above it that opens a loop of the transaction's definition enclosing the mark's row, through
+// the rows after it that stay inside that loop, before the loop's next occurrence. A loop is told
+// by its definition row, so the numbered loops of a guide (2300, 2400) count as well as those
+// named by their first segment's tag (N1). Empty when no loop holds the row.
+std::vector<int> SegmentGroupRows(const CSegmentRows& rows, int mark);
+
 // The property rows of a file, interchange or group: the envelope key table's rows of its
 // kind with its values, completed by AddAcknowledgementRows.
 std::vector<std::pair<std::string, std::string>> PropertyRows(const CEDIParseObject& object);

@@ -682,7 +682,7 @@ TEST_F(Tarnix, PrintTextWithASilentServerFailsAfterOneWait) {
   const std::string out = dir_ / "work/out.txt";
   const std::string log = dir_ / "work/print.log";
   EXPECT_EQ(Run({input, "/PRINT:TEXT", "/target:" + out, "/LOG:" + log}), kFailed) << output_;
-  EXPECT_EQ(ReadAll(out), ReadAll(input) + "\n\n");
+  EXPECT_EQ(ReadAll(out), ReadAll(input));
   const std::vector<std::string> lines = LogLines(log);
   ASSERT_EQ(lines.size(), 2u) << output_;
   EXPECT_EQ(lines[0], "ERROR - The server '127.0.0.2' is not accessible.");
@@ -792,7 +792,7 @@ TEST_F(Tarnix, PrintTextWhoseServerCannotBeUsedFailsWithTheCause) {
 }
 
 TEST_F(Tarnix, PrintTextWritesTheTextViewsText) {
-  // The bytes as they are (a NUL and a byte above 127 included), then two line feeds.
+  // The bytes as they are (a NUL and a byte above 127 included), nothing after them.
   const std::string data =
       "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:~"
       "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~ST*850*0001~BEG*00*SA*P\xe9\x00X**20261213~SE*3*0001~"
@@ -802,7 +802,7 @@ TEST_F(Tarnix, PrintTextWritesTheTextViewsText) {
   ASSERT_EQ(ReadAll(input).size(), data.size());
   const std::string out = dir_ / "work/out.txt";
   ASSERT_EQ(Run({input, "/PRINT:TEXT", "/target:" + out}), 0) << output_;
-  EXPECT_EQ(ReadAll(out), data + "\n\n");
+  EXPECT_EQ(ReadAll(out), data);
   EXPECT_EQ(errors_, "");
 
   // With the line-break setting every segment ends its line.
@@ -813,7 +813,7 @@ TEST_F(Tarnix, PrintTextWritesTheTextViewsText) {
     broken.push_back(c);
     if (c == '~') broken.push_back('\n');
   }
-  EXPECT_EQ(ReadAll(out), broken + "\n\n");
+  EXPECT_EQ(ReadAll(out), broken);
 }
 
 TEST_F(Tarnix, PrintHexWritesThePrintedDump) {

@@ -204,7 +204,9 @@ bool CChildFrame::FitTreeToLabels() {
   int right = 0;
   int measured = 0;
   wxTreeItemIdValue cookie;
-  if (!tree_->GetRootItem().IsOk()) return true;
+  // A tree without items yet (a new document while its first envelope is being made) is fitted
+  // once they come.
+  if (!tree_->GetRootItem().IsOk() || !tree_->GetFirstChild(tree_->GetRootItem(), cookie).IsOk()) return false;
   std::vector<wxTreeItemId> open{tree_->GetRootItem()};
   while (!open.empty() && measured < kTreeLabelsMeasured) {
     const wxTreeItemId parent = open.back();
@@ -230,6 +232,13 @@ bool CChildFrame::FitTreeToLabels() {
   const int width = std::clamp(wanted, kDefaultTreeWidth, limit);
   if (width > splitter_->GetSashPosition()) splitter_->SetSashPosition(width);
   return true;
+}
+
+ViewMode CChildFrame::ShowViewForSelection(ViewMode mode) {
+  const ViewMode shown = doc_ ? doc_->ViewForSelection(mode, GetActiveNode()) : mode;
+  ApplyViewMode(shown);
+  if (shown != mode && main_) main_->SelectViewMode(shown);
+  return shown;
 }
 
 ViewMode CChildFrame::ChosenViewMode() const {

@@ -61,7 +61,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   // IViewFrame.
   ViewMode ChosenViewMode() const override;
   void SelectViewMode(ViewMode mode) override;
-  void ShowSecondView(ViewMode mode) override { ApplyViewMode(mode); }
+  void ShowSecondView(ViewMode mode) override { ShowViewForSelection(mode); }
   void SetTreeWidth(int width) override;
   int ListErrors(CEDIParseObject* root) override;
   void ReleaseErrorsOf(const CEDIParseObject* root) override;
@@ -73,6 +73,10 @@ class CChildFrame : public wxPanel, public IViewFrame {
   // Sets the document's view mode and puts the second view of that mode in place; true when
   // the view was replaced.
   bool ApplyViewMode(ViewMode mode);
+  // The view command of `mode` for the active node: puts in place the view the document gives
+  // for it (Text for a transaction that has no HTML page), moves the view box to it when it
+  // differs, and answers it.
+  ViewMode ShowViewForSelection(ViewMode mode);
   // Swaps the tree and the second view; the tree is rebuilt at the default level.
   void SwitchPaneOrder();
   // Builds the tree and selects the default level.

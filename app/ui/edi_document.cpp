@@ -41,6 +41,7 @@ DocAnswer ShowDocQuestion(const DocPrompt& prompt, const DocButtonLook& look) {
   if (IsQuiet()) return prompt.preset;
   long style = prompt.icon == DocIcon::Error      ? wxICON_ERROR
                : prompt.icon == DocIcon::Question ? wxICON_QUESTION
+               : prompt.icon == DocIcon::Warning  ? wxICON_WARNING
                                                   : wxICON_INFORMATION;
   switch (prompt.buttons) {
     case DocButtons::Ok: style |= wxOK; break;

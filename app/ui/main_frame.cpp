@@ -749,8 +749,7 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   const int mode = ModeOfCommand(event.GetId());
   CChildFrame* child = GetActiveChild();
   if (!child || !IsViewMode(mode)) return;
-  child->ApplyViewMode(ToViewMode(mode));
-  SelectViewMode(mode);
+  SelectViewMode(child->ShowViewForSelection(ToViewMode(mode)));
   // The new view shows the active node at once.
   if (CEDIParseObject* node = child->GetActiveNode())
     if (CContentView* view = child->GetSecondView()) view->OnUpdate(nullptr, SelectionHint(*node), node);

@@ -193,6 +193,28 @@ TEST_F(OleObjects, FlagsOfTheEnvelope) {
   EXPECT_TRUE(Get(*e, "Bound").b);
 }
 
+// The acknowledgement flag by standard and "ack": an EDIFACT interchange without UNB09 asks for
+// none (as its page must say); elsewhere an empty flag reads as asked.
+TEST_F(OleObjects, AcknowledgementFlagByStandard) {
+  const struct {
+    int standard;
+    const char* ack;
+    bool asked;
+  } cases[] = {
+      {EDIStandard::EDIFACT, "", false}, {EDIStandard::EDIFACT, "0", false}, {EDIStandard::EDIFACT, "1", true},
+      {EDIStandard::EDIFACT, "2", true}, {EDIStandard::X12, "", true},      {EDIStandard::X12, "0", false},
+      {EDIStandard::X12, "1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.standard) + " ack '" + c.ack + "'");
+    CEDIEnv env;
+    env.SetStandard(c.standard);
+    env.SetProperty("ack", c.ack);
+    auto e = std::make_shared<COleEDIEnvelope>(&env, nullptr);
+    EXPECT_EQ(Get(*e, "Acknowledgement").b, c.asked);
+  }
+}
+
 TEST_F(OleObjects, DelimitersChangeWhatWriteProduces) {
   testing::MemoryFile none;
   test::ScratchDir dir("tarnix-ole");

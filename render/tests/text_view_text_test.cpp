@@ -31,13 +31,17 @@ TEST(TextViewText, ViewTextAndItsBytesRoundTrip) {
     int terminator;
     std::string text;
   } cases[] = {
-      {"no breaks", "ISA*00~GS*PO~", -1, "ISA*00~GS*PO~\n\n"},
-      {"printable", "ISA*00~GS*PO~", '~', "ISA*00~\nGS*PO~\n\n\n"},
-      {"code", "UNA\x85UNB+1\x85", 0x85, "UNA<0x85>\nUNB+1<0x85>\n\n\n"},
-      {"line end after terminator kept", "A~\nB~\n", '~', "A~\n\nB~\n\n\n\n"},
-      {"line feed as terminator", "A\nB\n", '\n', "A<0x0a>\nB<0x0a>\n\n\n"},
-      {"NUL inside", "A\0B~C~"s, '~', "A\0B~\nC~\n\n\n"s},
-      {"empty", "", '~', "\n\n"},
+      {"no breaks", "ISA*00~GS*PO~", -1, "ISA*00~GS*PO~"},
+      {"printable", "ISA*00~GS*PO~", '~', "ISA*00~\nGS*PO~\n"},
+      {"code", "UNA\x85UNB+1\x85", 0x85, "UNA<0x85>\nUNB+1<0x85>\n"},
+      {"line end after terminator kept", "A~\nB~\n", '~', "A~\n\nB~\n\n"},
+      {"line feed as terminator", "A\nB\n", '\n', "A<0x0a>\nB<0x0a>\n"},
+      {"NUL inside", "A\0B~C~"s, '~', "A\0B~\nC~\n"s},
+      {"empty", "", '~', ""},
+      // Cut inside the last segment: no line end after it, with breaks or without.
+      {"cut, no breaks", "A~\nB*1", -1, "A~\nB*1"},
+      {"cut", "A~B*1", '~', "A~\nB*1"},
+      {"cut, line feed as terminator", "A\nB*1", '\n', "A<0x0a>\nB*1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,11 +52,14 @@ TEST(TextViewText, ViewTextAndItsBytesRoundTrip) {
 
 TEST(TextViewText, EditedTextGetsTheRealTerminatorBack) {
   // A segment typed in the shown form, with the terminator's code and a line break.
-  const std::string edited = "UNB+1<0x85>\nNEW+2<0x85>\nUNZ+1<0x85>\n\n\n";
+  const std::string edited = "UNB+1<0x85>\nNEW+2<0x85>\nUNZ+1<0x85>\n";
   EXPECT_EQ(ViewTextBytes(edited, 0x85), "UNB+1\x85NEW+2\x85UNZ+1\x85");
-  // Without the closing line feeds (the user deleted them) nothing else is cut.
   EXPECT_EQ(ViewTextBytes("A~\nB~\n", '~'), "A~B~");
   EXPECT_EQ(ViewTextBytes("A~B", -1), "A~B");
+  // A value typed at the end of a segment that was cut short, then its terminator: the bytes
+  // hold what was typed and nothing the view added.
+  EXPECT_EQ(ViewTextBytes(MakeViewText("A~B*1", '~') + "23~", '~'), "A~B*123~");
+  EXPECT_EQ(ViewTextBytes(MakeViewText("A\nB*1", -1) + "23\n", -1), "A\nB*123\n");
 }
 
 TEST(TextViewText, FirstTerminatorIsTheFirstInterchanges) {

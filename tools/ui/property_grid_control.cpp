@@ -5,6 +5,7 @@
 #include <wx/odcombo.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "common/ui/wx_text.h"
@@ -198,11 +199,19 @@ void CHalvernPropertyGridControl::FocusInitialProperty() {
   for (auto it = GetGrid()->GetIterator(wxPG_ITERATE_VISIBLE); !p && !it.AtEnd(); ++it)
     if (!(*it)->IsCategory()) p = *it;
   if (p) {
-    SelectProperty(p, true);
+    SelectAndDescribe(p);
     EnsureVisible(p);
-    // A row selected by the program shows its description too.
-    SetDescription(p->GetLabel(), p->GetHelpString());
   }
+}
+
+void CHalvernPropertyGridControl::SelectAndDescribe(wxPGProperty* property) {
+  SelectProperty(property, true);
+  SetDescription(property->GetLabel(), property->GetHelpString());
+}
+
+std::string CHalvernPropertyGridControl::DescriptionShown() const {
+  if (!m_pTxtHelpCaption || !m_pTxtHelpContent) return std::string();
+  return FromWx(m_pTxtHelpCaption->GetLabel()) + "\n" + FromWx(m_pTxtHelpContent->GetLabel());
 }
 
 bool CHalvernPropertyGridControl::EditAsUser(const std::string& category, const std::string& caption,
@@ -268,7 +277,7 @@ void CHalvernPropertyGridControl::MoveToRow(bool forward) {
   wxPGProperty* current = GetSelection();
   auto at = std::find(rows.begin(), rows.end(), current);
   if (at == rows.end()) {
-    if (!rows.empty()) SelectProperty(forward ? rows.front() : rows.back(), true);
+    if (!rows.empty()) SelectAndDescribe(forward ? rows.front() : rows.back());
     return;
   }
   if (forward ? at + 1 == rows.end() : at == rows.begin()) {
@@ -276,7 +285,7 @@ void CHalvernPropertyGridControl::MoveToRow(bool forward) {
     Navigate(forward ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
     return;
   }
-  SelectProperty(forward ? *(at + 1) : *(at - 1), true);
+  SelectAndDescribe(forward ? *(at + 1) : *(at - 1));
 }
 
 void CHalvernPropertyGridControl::OnCharHook(wxKeyEvent& event) {

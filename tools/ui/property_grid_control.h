@@ -33,6 +33,8 @@ class CHalvernPropertyGridControl : public wxPropertyGridManager {
   // Takes the open editor's value into the model as the user left it: an editable combo the
   // user emptied leaves its row empty.
   void CommitEditor();
+  // The description box's caption and text as shown, joined by a line feed.
+  std::string DescriptionShown() const;
 
  private:
   struct Key {
@@ -51,6 +53,8 @@ class CHalvernPropertyGridControl : public wxPropertyGridManager {
   void SortIfAlphabetical();
   void OnCharHook(wxKeyEvent& event);
   void MoveToRow(bool forward);
+  // Selects a row from the program (the grid sends no selection event then) and describes it.
+  void SelectAndDescribe(wxPGProperty* property);
 
   CPropertyGridModel* model_ = nullptr;
   unsigned shownRevision_ = 0;

@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "app/ui/tests/model_fixture.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/tests/shipped_fixture.h"
+#include "engine/tests/samples_util.h"
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_delimiters.h"
@@ -260,6 +263,62 @@ TEST(SegmentRows, SeparatorTexts) {
   EXPECT_EQ(SeparatorText(' '), "<20>");
   EXPECT_EQ(SeparatorText('\x7f'), "<7f>");
   EXPECT_EQ(SeparatorText('\xe9'), "<e9>");
+}
+
+// The shipped dictionaries bound to the first transaction of a sample, shown as the list shows it.
+class SegmentGroupTest : public ShippedDictionariesTest {
+ protected:
+  CSegmentRows& Show(const std::string& sample) {
+    file_ = Parse(samples::Sample(sample));
+    LoadFileDictionaries(&Manager(), *file_, 0);
+    CEDITxn* txn = FirstTxn(*file_);
+    EXPECT_NE(txn, nullptr);
+    EXPECT_NE(txn ? txn->GetDefinition() : nullptr, nullptr) << sample;
+    rows_.ShowTransaction(txn, 0);
+    return rows_;
+  }
+  std::unique_ptr<CEDIFile> file_;
+  CSegmentRows rows_;
+};
+
+// The loop that holds a row, by its definition: loops named by their first segment's tag (N1 of
+// an 856), numbered loops of a guide (an 837P's 2010AA, 2000B, 2300, 2400) and EDIFACT segment
+// groups; a loop stops before its next occurrence and before the rows of the loop around it.
+TEST_F(SegmentGroupTest, EachLoopIsFoundByItsDefinition) {
+  const struct {
+    const char* sample;
+    const char* mark;   // the text the marked row starts with
+    const char* first;  // the loop's first row
+    std::size_t rows;
+  } cases[] = {
+      {"x12/nodex12__856.edi", "N3*31875 SOLON RD", "N1*SH*", 3},
+      {"x12/nodex12__856.edi", "N1*SH*", "N1*SH*", 3},
+      {"x12/imsweb__x12_multiple_gs.txt", "N3*3901", "NM1*85*", 6},
+      {"x12/imsweb__x12_multiple_gs.txt", "SBR*P**SUBSCRIBER GROUP*", "HL*2*1*22*1", 9},
+      {"x12/imsweb__x12_multiple_gs.txt", "HI*BK", "CLM*A37YH556", 5},
+      {"x12/imsweb__x12_multiple_gs.txt", "DTP*472", "LX*1", 3},
+      {"edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt", "NAD+BY", "NAD+BY", 4},
+      {"edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt", "CTA+PD", "CTA+PD", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " " + c.mark);
+    CSegmentRows& rows = Show(c.sample);
+    const auto starting = [&rows](const std::string& text) {
+      for (int r = 0; r < rows.GetRowCount(); ++r)
+        if (rows.GetCellText(r, 1).rfind(text, 0) == 0) return r;
+      ADD_FAILURE() << "no row " << text;
+      return -1;
+    };
+    const int mark = starting(c.mark);
+    const int first = starting(c.first);
+    std::vector<int> expected;
+    for (int r = first; r < first + static_cast<int>(c.rows); ++r) expected.push_back(r);
+    EXPECT_EQ(SegmentGroupRows(rows, mark), expected);
+  }
+  // Outside any loop (the header's BHT), and on a row without a segment: nothing.
+  CSegmentRows& rows = Show("x12/imsweb__x12_multiple_gs.txt");
+  EXPECT_EQ(SegmentGroupRows(rows, 1), std::vector<int>{});
+  EXPECT_EQ(SegmentGroupRows(rows, rows.GetRowCount()), std::vector<int>{});
 }
 
 }  // namespace

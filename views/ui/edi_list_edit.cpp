@@ -44,10 +44,6 @@ bool InDocument(const CVeltraDoc* doc, const CEDITxn* txn) {
   return false;
 }
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 constexpr int kEditCommands[] = {ID_FILE_PROPERTIES, ID_PROPERTIES_AT_MENU,   ID_EDIT_UNDO,
                                  ID_EDIT_REDO,       ID_EDIT_DELETE,          ID_EDIT_COPY,
                                  ID_EDIT_PASTE,      ID_SELECT_SEGMENT_GROUP, ID_VIEW_DICTIONARY,
@@ -322,33 +318,11 @@ void CEDIListView::OnDoubleClick(wxMouseEvent& event) {
 
 void CEDIListView::OnSelectSegmentGroup() {
   const std::vector<int> rows = GetSelectedRows();
-  if (rows.size() != 1 || m_rows.GetMode() != CSegmentRows::Mode::Segments) return;
-  const int mark = rows.front();
-  // The loop's start: a row whose key ends with its tag, ".", its tag again.
-  int start = -1;
-  std::string startKey, loopEnd;
-  for (int row = mark; row >= 0; --row) {
-    const CEDISeg* seg = m_rows.GetSegment(row);
-    if (!seg) continue;
-    const std::string tag = seg->GetTag();
-    const std::string key = seg->GetTableKey();
-    if (!tag.empty() && EndsWith(key, tag + "." + tag)) {
-      start = row;
-      startKey = key;
-      loopEnd = tag + "." + tag;
-      break;
-    }
-  }
-  if (start < 0) return;
-  const std::string prefix = startKey.substr(0, startKey.rfind('.') + 1);
-  Select(static_cast<size_t>(start), true);
-  DoSetCurrent(start);
-  for (int row = start + 1; row < m_rows.GetRowCount(); ++row) {
-    const CEDISeg* seg = m_rows.GetSegment(row);
-    const std::string key = seg ? seg->GetTableKey() : std::string();
-    if (key.compare(0, prefix.size(), prefix) != 0 || EndsWith(key, loopEnd)) break;
-    Select(static_cast<size_t>(row), true);
-  }
+  if (rows.size() != 1) return;
+  const std::vector<int> group = SegmentGroupRows(m_rows, rows.front());
+  if (group.empty()) return;
+  for (int row : group) Select(static_cast<size_t>(row), true);
+  DoSetCurrent(group.front());
   Refresh();
 }
 

@@ -940,6 +940,9 @@ void CEDITreeView::RestoreCaret(const wxTreeItemId& caret) {
   if (!caret.IsOk()) return;
   const bool marked = IsSelected(caret);
   SetFocusedItem(caret);
+  // (the control does not always move its caret to an item that is marked already, as after a
+  // Shift+Up: selecting the item moves it, and the item's mark is set back after)
+  if (GetFocusedItem() != caret) DoSelectItem(caret, false, false);
   if (IsSelected(caret) != marked) SelectItem(caret, marked);
 }
 
@@ -1011,6 +1014,11 @@ void CEDITreeView::OnKeyDown(wxTreeEvent& event) {
     ExtendMarks(key == WXK_DOWN);
     return;
   }
+  // A modifier pressed on its own (the Shift before Shift+Down) leaves an open range as it is.
+  if (key == WXK_SHIFT || key == WXK_CONTROL || key == WXK_ALT) {
+    event.Skip();
+    return;
+  }
   anchor_ = wxTreeItemId();
   if (key == WXK_HOME || key == WXK_END || key == WXK_PAGEDOWN || key == WXK_PAGEUP) {
     // The control moves the caret; the new caret is scrolled into view once it has.
@@ -1024,15 +1032,23 @@ void CEDITreeView::OnKeyDown(wxTreeEvent& event) {
 }
 
 void CEDITreeView::ExtendMarks(bool down) {
+  // The step goes from the caret, the end of the range being extended.
   const wxTreeItemId from = GetFocusedItem().IsOk() ? GetFocusedItem() : GetFirstSelectedItem();
   if (!from.IsOk()) return;
   const wxTreeItemId to = down ? NextShownItem(from) : PreviousShownItem(from);
   if (!to.IsOk()) return;
-  if (!anchor_.IsOk()) anchor_ = GetFirstSelectedItem().IsOk() ? GetFirstSelectedItem() : from;
+  MarkFromAnchorTo(to);
+}
+
+void CEDITreeView::MarkFromAnchorTo(const wxTreeItemId& end) {
+  // A range opens at the caret (the first marked item without one); its end becomes the caret,
+  // so that the next Shift step or click goes on from there.
+  if (!anchor_.IsOk()) anchor_ = GetFocusedItem().IsOk() ? GetFocusedItem() : GetFirstSelectedItem();
+  if (!anchor_.IsOk()) anchor_ = end;
   WithoutSelectionEvents([&] {
-    MarkRange(anchor_, to);
-    RestoreCaret(to);
-    EnsureVisible(to);
+    MarkRange(anchor_, end);
+    RestoreCaret(end);
+    EnsureVisible(end);
   });
 }
 
@@ -1070,6 +1086,11 @@ void CEDITreeView::OnLeftDown(wxMouseEvent& event) {
     SetFocus();
     return;
   }
+  if (onItem && event.ShiftDown() && !event.ControlDown()) {
+    SetFocus();
+    MarkFromAnchorTo(item);
+    return;
+  }
   event.Skip();
 }
 
@@ -1079,7 +1100,9 @@ void CEDITreeView::OnLeftUp(wxMouseEvent& event) {
   held_click_ = wxTreeItemId();
   press_item_ = wxTreeItemId();
   // No drag came of the held press: it is the click the control would have made.
-  if (item.IsOk()) DoSelectItem(item, false, held_shift_);
+  if (!item.IsOk()) return;
+  if (held_shift_ && !event.ControlDown()) MarkFromAnchorTo(item);
+  else DoSelectItem(item, false, held_shift_);
 }
 
 void CEDITreeView::OnDoubleClick(wxMouseEvent& event) {

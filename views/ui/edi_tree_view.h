@@ -280,6 +280,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget, pub
   void RestoreCaret(const wxTreeItemId& caret);
   // Shift+Up/Down: the marks run from the anchor to the item one step up or down.
   void ExtendMarks(bool down);
+  // Marks from the anchor (set at the caret when none is open) to `end`, which becomes the caret.
+  void MarkFromAnchorTo(const wxTreeItemId& end);
   wxTreeItemId PreviousShownItem(const wxTreeItemId& item) const;
   // The items in display order, those inside a closed item left out.
   wxTreeItemId FirstShownItem() const;

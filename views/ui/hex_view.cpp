@@ -105,8 +105,8 @@ void CHexView::BuildDump() {
   const std::string& bytes = doc->GetRawData();
   m_shown = &bytes;
   m_syncing = true;
-  LoadControlBytes(m_code, MakeHexCodeText(bytes, m_perLine), {}, false);
-  LoadControlBytes(m_chars, ShownChars(MakeHexCharText(bytes, m_perLine)), {}, false);
+  LoadControlBytes(m_code, MakeHexCodeText(bytes, m_perLine), false);
+  LoadControlBytes(m_chars, ShownChars(MakeHexCharText(bytes, m_perLine)), false);
   m_syncing = false;
 }
 

@@ -35,15 +35,14 @@ wxFont TextViewFont() {
   return wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
 }
 
-void LoadControlBytes(wxStyledTextCtrl* control, std::string_view bytes, std::string_view tail, bool writable) {
+void LoadControlBytes(wxStyledTextCtrl* control, std::string_view bytes, bool writable) {
   control->SetReadOnly(false);
   const int events = control->GetModEventMask();
   control->SetModEventMask(0);
   control->SetUndoCollection(false);
   control->ClearAll();
-  control->Allocate(static_cast<int>(bytes.size() + tail.size()));
+  control->Allocate(static_cast<int>(bytes.size()));
   control->AddTextRaw(bytes.data(), static_cast<int>(bytes.size()));
-  if (!tail.empty()) control->AddTextRaw(tail.data(), static_cast<int>(tail.size()));
   control->SetUndoCollection(true);
   control->EmptyUndoBuffer();
   control->SetModEventMask(events);
@@ -92,9 +91,9 @@ void CTextView::ReloadText() {
   m_breakTerminator = m_lineBreaks && doc->GetFile() ? FirstTerminator(doc->GetFile()) : -1;
   // Without breaks the control is fed straight from the document's bytes.
   if (m_breakTerminator < 0)
-    LoadControlBytes(this, doc->GetRawData(), MakeViewText({}, -1), m_freeForm);
+    LoadControlBytes(this, doc->GetRawData(), m_freeForm);
   else
-    LoadControlBytes(this, MakeViewText(doc->GetRawData(), m_breakTerminator), {}, m_freeForm);
+    LoadControlBytes(this, MakeViewText(doc->GetRawData(), m_breakTerminator), m_freeForm);
   GotoPos(0);
   // The status bar says that the breaks are the view's, not the file's.
   if (m_breakTerminator >= 0 && m_frame) m_frame->ShowStatusText(GetStatusText(true));

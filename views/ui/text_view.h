@@ -19,10 +19,9 @@ class IViewFrame;
 
 // "Courier New" 10 points, or the fixed-pitch font standing in for it; the text and hex views'.
 wxFont TextViewFont();
-// Replaces the control's text by the bytes and then `tail`, exactly as they are, in one
-// insertion each: no undo copy and no change notifications while a large file goes in. The
+// Replaces the control's text by the bytes, exactly as they are, in one insertion: no undo copy and no change notifications while a large file goes in. The
 // control is read-only afterwards unless `writable`.
-void LoadControlBytes(wxStyledTextCtrl* control, std::string_view bytes, std::string_view tail, bool writable);
+void LoadControlBytes(wxStyledTextCtrl* control, std::string_view bytes, bool writable);
 
 class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTarget {
  public:

@@ -27,6 +27,7 @@
 #include <wx/uiaction.h>
 
 #include "app/business_validation.h"
+#include "app/command_ids.h"
 #include "app/send_settings.h"
 #include "app/settings.h"
 #include "app/ui/about_box.h"
@@ -38,6 +39,7 @@
 #include "app/ui/settings_dialogs.h"
 #include "app/veltra_doc.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/popup_probe.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
 #include "app/ui/tests/window_stack.h"
@@ -870,6 +872,65 @@ TEST_F(EditingToolsTrialTest, InsertMenuTellsTheUsagesOfALoopApart) {
   List()->GetEventHandler()->ProcessEvent(pick);
   EXPECT_TRUE(WaitFor([&] { return editor.Done(); }, 1000));
   EXPECT_EQ(caption, "HI" + codes[1].substr(codes[1].find(" - ")));
+}
+
+// Select Segment Group from the list's context menu on the loops of an 837P's guide, whose loops
+// are numbered (2010AA, 2300, 2400) rather than named by their first segment's tag: from a row
+// of a loop the rows from its first segment through its last are selected (a claim's service
+// lines with it), and nothing after the loop.
+TEST_F(EditingToolsTrialTest, SelectSegmentGroupFindsTheNumberedLoopsOfAGuide) {
+  ASSERT_NE(OpenSample("x12/imsweb__x12_multiple_gs.txt"), nullptr);
+  CEDITxn* txn = Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ClickObject(txn);
+  ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == txn; }));
+  const struct {
+    std::string loop;
+    const char* mark;   // the row right-clicked
+    const char* first;  // the loop's first row
+    std::size_t rows;
+    bool shortMenu;  // the row's context menu fits on the screen
+  } cases[] = {
+      {"2400 service line", "SV1*", "LX*1", 3, false},             // LX SV1 DTP
+      {"2300 claim", "CLM*A37YH556", "CLM*A37YH556", 5, false},    // CLM HI and the 2400: LX SV1 DTP
+      {"2010AA billing provider", "N3*3901", "NM1*85*", 6, true},  // NM1 N3 N4 REF PER PER
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loop);
+    const int mark = RowStarting(List(), c.mark);
+    const int first = RowStarting(List(), c.first);
+    // (each case's row lies outside the group the case before selected, as a press on a row of
+    // a selection keeps the selection)
+    // The row scrolled up as far as it goes (ValuePoint counts from row 0 at the top, so the
+    // point is moved by the rows above the top): on screen whatever the window's layout. A click the window took while it was still being laid out is given
+    // again.
+    List()->ScrollToRow(mark);
+    Settle(3);
+    const auto at = [&](int index) {
+      const int top = static_cast<int>(List()->GetVisibleRowsBegin());
+      return ValuePoint(List(), mark, index) - wxPoint(0, top * List()->GetRowHeight());
+    };
+    const auto marked = [&] { return List()->GetSelectedRows() == std::vector<int>{mark}; };
+    for (int tries = 0; tries < 3 && !marked(); ++tries) {
+      frame_->Raise();
+      ClickAt(List(), at(0));
+      WaitFor(marked, 300);
+    }
+    ASSERT_TRUE(marked()) << ::testing::PrintToString(List()->GetSelectedRows());
+    if (c.shortMenu) {
+      const MenuTrial trial = RightClickMenu(List(), at(1), "Select Segment Group");
+      EXPECT_TRUE(trial.picked) << trial.Describe();
+    } else {
+      // (The entry's command as the menu sends it: the Insert entries of a claim's rows make its
+      // menu run off the screen, and keys in a menu that long land on the entry under the pointer.)
+      wxCommandEvent pick(wxEVT_MENU, ID_SELECT_SEGMENT_GROUP);
+      List()->GetEventHandler()->ProcessEvent(pick);
+    }
+    std::vector<int> expected;
+    for (int r = first; r < first + static_cast<int>(c.rows); ++r) expected.push_back(r);
+    EXPECT_TRUE(WaitFor([&] { return List()->GetSelectedRows() == expected; }))
+        << ::testing::PrintToString(List()->GetSelectedRows()) << " for " << ::testing::PrintToString(expected);
+    Shot(std::string("select-segment-group-") + c.loop.substr(0, c.loop.find(' ')));
+  }
 }
 
 // A clean 837P in the Edit view: its PRV row deleted with Del and the file saved with Ctrl+S;

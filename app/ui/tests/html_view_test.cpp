@@ -99,6 +99,24 @@ class HtmlViewTest : public DocumentWindowTest {
     return true;
   }
 
+  // A sample opened in the HTML view: the page's view, the tree and the first interchange (null
+  // where the window has none).
+  struct SamplePage {
+    CHTMLView* view = nullptr;
+    CEDITreeView* tree = nullptr;
+    CEDIEnv* env = nullptr;
+  };
+  SamplePage OpenSamplePage(const std::string& sample) {
+    SamplePage page;
+    CChildFrame* child = OpenSample(sample);
+    EXPECT_NE(child, nullptr) << sample;
+    if (!child) return page;
+    page.view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+    page.tree = child->GetTreeView();
+    page.env = child->GetDocument()->GetFile() ? child->GetDocument()->GetFile()->GetFirstEnvelope() : nullptr;
+    return page;
+  }
+
   // Opens an order of `lines` lines and clicks its transaction in the tree.
   void OpenLongOrderAndClickIt(int lines, LongOrderShown& shown);
 
@@ -224,13 +242,11 @@ TEST_F(HtmlViewTest, SelectedInterchangeGroupAndTransactionShowTheirPages) {
 // from the clock); the footer shows the year, which no page script writes.
 TEST_F(HtmlViewTest, APlaceHolderItemsPageShowsWhatTheFileHolds) {
   UseShippedDictionaries();
-  CChildFrame* child = OpenSample("hl7/hapi__adt_a03.txt");
-  ASSERT_NE(child, nullptr);
-  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
-  ASSERT_NE(view, nullptr);
-  CEDITreeView* tree = child->GetTreeView();
-  CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
-  ASSERT_NE(env, nullptr);
+  const SamplePage opened = OpenSamplePage("hl7/hapi__adt_a03.txt");
+  ASSERT_TRUE(opened.view && opened.env);
+  CHTMLView* view = opened.view;
+  CEDITreeView* tree = opened.tree;
+  CEDIEnv* env = opened.env;
   ASSERT_EQ(env->GetProperty(EDIKey::kVisible), "false");
   const wxTreeItemId item = tree->FindObjectItem(env);
   ASSERT_TRUE(item.IsOk());
@@ -247,6 +263,38 @@ TEST_F(HtmlViewTest, APlaceHolderItemsPageShowsWhatTheFileHolds) {
   for (const std::string& absent : {control, EDIClock::Format("%Y%m%d")})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in\n" << text;
   Shot("html-hl7-file-place-holder");
+}
+
+// The interchange clicked in the tree: its page says whether it asks for an acknowledgement as
+// its header does (UNB09 1 or absent, ISA14 0).
+TEST_F(HtmlViewTest, AnInterchangesPageSaysWhetherItAsksForAnAcknowledgement) {
+  UseShippedDictionaries();
+  const struct {
+    const char* sample;
+    const char* shown;
+  } cases[] = {
+      {"edifact/edireader__ORDERS-D01B-UNOC.edi", "No"},  // no UNB09
+      {"edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt", "Yes"},  // UNB09 1
+      {"x12/nodex12__856.edi", "No"},  // ISA14 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    const SamplePage opened = OpenSamplePage(c.sample);
+    ASSERT_TRUE(opened.view && opened.env);
+    CHTMLView* view = opened.view;
+    CEDITreeView* tree = opened.tree;
+    CEDIEnv* env = opened.env;
+    frame_->Raise();
+    ClickTreeItem(tree, tree->FindObjectItem(env));
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetSelectedObject() == env; }));
+    const std::string text = PageText(view);
+    const std::size_t at = text.find("Acknowledgement Requested");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string value = text.substr(at + 25, text.find('\n', at) - at - 25);
+    value.erase(0, value.find_first_not_of(" \t:"));
+    EXPECT_EQ(value, c.shown) << "ack '" << env->GetProperty(EDIKey::kAck) << "' in\n" << text;
+    Shot("html-acknowledgement-requested");
+  }
 }
 
 TEST_F(HtmlViewTest, AppLinksSelectTheNodeTheyName) {

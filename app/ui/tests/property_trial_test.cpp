@@ -388,5 +388,66 @@ TEST_F(PropertyTrialTest, TransactionPropertiesOpenCentredOverTheWindowWithTheKe
   EXPECT_EQ(SaveWithKeys(), expected);
 }
 
+// Tab and Shift+Tab through the rows of the envelope and group sheets of an 856: after each key
+// the description box below the grid names and describes the row that now has the focus, not the
+// one before it.
+TEST_F(PropertyTrialTest, DescriptionFollowsTheRowTabMovesTo) {
+  ASSERT_NE(OpenWithKeys(WriteFile("856.edi", samples::Sample("x12/nodex12__856.edi"))), nullptr);
+  CEDIEnv* env = Doc()->GetFirstEnvelope();
+  ASSERT_NE(env, nullptr);
+  struct Move {
+    int key;
+    int modifiers;
+  };
+  const Move moves[] = {{WXK_TAB, wxMOD_NONE}, {WXK_TAB, wxMOD_NONE}, {WXK_TAB, wxMOD_NONE}, {WXK_TAB, wxMOD_SHIFT}};
+  for (CEDIParseObject* object : {static_cast<CEDIParseObject*>(env), static_cast<CEDIParseObject*>(env->GetFirstGroup())}) {
+    SCOPED_TRACE(object == env ? "envelope" : "group");
+    ClickObject(object);
+    const auto grid = [] { return ShownGrid(); };
+    const Row first = object == env ? Row{"Sender", "Sender Qualifier"} : Row{"General", "Date"};
+    // What the row with the focus is and what the box says, after the click and after each key.
+    std::vector<std::string> focused, described;
+    const auto note = [&, grid] {
+      wxPGProperty* p = grid()->GetSelection();
+      focused.push_back(p ? FromWx(p->GetLabel()) + "\n" + FromWx(p->GetHelpString()) : std::string("(none)"));
+      described.push_back(grid()->DescriptionShown());
+    };
+    auto sim = std::make_shared<wxUIActionSimulator>();
+    std::vector<InputScript::Step> steps = Steps({
+        KeyPress(WXK_RETURN, wxMOD_ALT),
+        {Until([grid] { return grid() && grid()->IsShownOnScreen() && HoldsTheKeys(ShownDialog<CGridSheet>()); }),
+         Pause(4), Do([sim, grid, first] { sim->MouseMove(ValueCell(grid(), first)); }), Pause(3),
+         Until([] { return ClickDue(); }), Do([sim] { Click(*sim, false); }),
+         Until([grid, first] {
+           wxPGProperty* p = grid()->GetSelection();
+           return p && FromWx(p->GetLabel()) == first.caption;
+         }),
+         Pause(4), Do(note)},
+    });
+    // After each key: the focus has left the row it was on, and the grid has drawn.
+    auto moved = std::make_shared<wxPGProperty*>(nullptr);
+    for (const Move& m : moves) {
+      steps.push_back(Do([moved, grid] { *moved = grid()->GetSelection(); }));
+      for (auto& step : KeyPress(m.key, m.modifiers)) steps.push_back(step);
+      steps.push_back(Until([moved, grid] { return grid()->GetSelection() != *moved; }));
+      steps.push_back(Pause(2));
+      steps.push_back(Do(note));
+    }
+    steps.push_back(Do([] { ShotNow("property-description-after-tab"); }));
+    for (auto& step : KeyPress(WXK_ESCAPE)) steps.push_back(step);
+    steps.push_back(Until([] { return ShownDialog<CGridSheet>() == nullptr; }));
+    EXPECT_TRUE(RunScript(std::move(steps)));
+    if (CGridSheet* left = ShownDialog<CGridSheet>()) left->EndModal(wxID_CANCEL);
+    Settle(10);
+    ASSERT_EQ(focused.size(), 1 + std::size(moves));
+    EXPECT_EQ(described, focused);
+    // The keys moved the focus: four different rows, the last back on the second.
+    EXPECT_NE(focused[1], focused[0]);
+    EXPECT_NE(focused[2], focused[1]);
+    EXPECT_NE(focused[3], focused[2]);
+    EXPECT_EQ(focused[4], focused[2]);
+  }
+}
+
 }  // namespace
 }  // namespace tarn::ui::test

@@ -11,6 +11,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "app/command_ids.h"
 #include "common/registry.h"
 #include "common/string_util.h"
@@ -125,13 +126,51 @@ TEST_F(TextViewTest, ShowsTheBytesAsTheyAreWithALineBreakOption) {
   const std::string bytes = Interchange('~', "S\xe9\0X"s);
   CTextView* view = TextView(Open(bytes, kViewText));
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->GetTextBytes(), bytes + "\n\n");  // a NUL does not cut the text
+  EXPECT_EQ(view->GetTextBytes(), bytes);  // a NUL does not cut the text; nothing is added
   EXPECT_TRUE(view->GetReadOnly());
   view->ToggleLineBreaks();
-  EXPECT_EQ(view->GetLineCount(), 10);  // seven segments, the two closing line feeds, the last line
+  EXPECT_EQ(view->GetLineCount(), 8);  // seven segments, and the empty line after the last break
   EXPECT_EQ(view->GetStatusText(true), "Viewing text with line breaks after each segment");
   EXPECT_EQ(view->GetStatusText(false), "");
   Shot("text-view");
+}
+
+// A file cut inside its last segment (its IEA): the Text view shows the bytes and no line end
+// after them, with line breaks or without. In free-form editing Ctrl+End and the rest of the
+// control number with its terminator typed make the interchange whole: the value holds what was
+// typed and nothing the view added, and the model writes the interchange as it should have been.
+TEST_F(TextViewTest, ACutLastSegmentShowsNoLineEndAndTakesWhatIsTypedClean) {
+  const std::string whole = Interchange('~');
+  const std::string cut = whole.substr(0, whole.size() - 5);  // ... IEA*1*00000
+  for (bool breaks : {false, true}) {
+    SCOPED_TRACE(breaks ? "with line breaks" : "without");
+    m_asked.clear();
+    CChildFrame* child = Open(cut, kViewText);
+    CTextView* view = TextView(child);
+    ASSERT_NE(view, nullptr);
+    if (view->HasLineBreaks() != breaks) view->ToggleLineBreaks();
+    std::string shown;
+    for (char c : cut) shown += breaks && c == '~' ? std::string("~\n") : std::string(1, c);
+    EXPECT_EQ(view->GetTextBytes(), shown);
+    view->OnFreeFormEdit();
+    ASSERT_TRUE(view->IsFreeFormEditing());
+    m_frame->Raise();
+    view->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return view->HasFocus(); }));
+    PressKey(WXK_END, wxMOD_CONTROL);
+    TypeText("0001~");
+    ASSERT_TRUE(WaitFor([&] { return view->GetTextBytes() == shown + "0001~"; })) << view->GetTextBytes();
+    Shot(breaks ? "text-view-cut-typed-breaks" : "text-view-cut-typed");
+    view->OnFreeFormEdit();
+    EXPECT_FALSE(view->IsFreeFormEditing());
+    EXPECT_TRUE(m_asked.empty()) << (m_asked.empty() ? "" : m_asked.front());
+    CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    EXPECT_FALSE(env->IsTrailerMissing());
+    EXPECT_EQ(child->GetDocument()->WriteModel(), whole);
+    CloseFrame(m_frame);
+    m_frame = nullptr;
+  }
 }
 
 TEST_F(TextViewTest, FreeFormEditReparsesAndKeepsTheRealTerminator) {
@@ -229,7 +268,7 @@ TEST_F(TextViewTest, ParseErrorsLetTheUserKeepEditingOrGoBack) {
   m_answer = DocAnswer::Cancel;  // back to the text as it was when editing began
   view->OnFreeFormEdit();
   EXPECT_FALSE(view->IsFreeFormEditing());
-  EXPECT_EQ(view->GetTextBytes(), Interchange('~') + "\n\n");
+  EXPECT_EQ(view->GetTextBytes(), Interchange('~'));
   EXPECT_EQ(doc->GetPathName(), m_path);
 }
 

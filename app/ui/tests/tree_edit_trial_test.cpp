@@ -250,6 +250,47 @@ TEST_F(TreeEditTrialTest, DeleteKeyLeavesTheNeighbourSelected) {
   }
 }
 
+// Shift+click marks a range from the clicked item before it; Shift+Down and Shift+Up then move
+// the range's far end (the caret goes with it), never back to its first two items; Delete asks
+// its one question about the marked items and removes them all.
+TEST_F(TreeEditTrialTest, ShiftArrowsGrowTheRangeAShiftClickMarked) {
+  ASSERT_NE(Open("shift.edi", File({1, 2, 3, 5, 6})), nullptr);
+  const auto marked = [this] {
+    std::vector<std::string> labels;
+    for (const wxTreeItemId& item : Tree()->GetMarkedItems()) labels.push_back(Tree()->GetItemText(item).ToStdString());
+    return labels;
+  };
+  ClickItem(Txn(0, 0));
+  {
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_SHIFT);
+    Settle(3);
+    ClickTreeItem(Tree(), Tree()->FindObjectItem(Txn(0, 2)));
+    sim.KeyUp(WXK_SHIFT);
+    Settle(5);
+  }
+  EXPECT_EQ(marked(), (std::vector<std::string>{"850 Ctrl=0001", "850 Ctrl=0002", "850 Ctrl=0003"}));
+  EXPECT_EQ(CaretLabel(), "850 Ctrl=0003");
+  const struct {
+    int key;
+    const char* caret;
+    std::size_t count;
+  } steps[] = {{WXK_DOWN, "850 Ctrl=0005", 4}, {WXK_DOWN, "850 Ctrl=0006", 5}, {WXK_UP, "850 Ctrl=0005", 4}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.caret);
+    KeyOnTree(step.key, wxMOD_SHIFT);
+    EXPECT_TRUE(WaitFor([&] { return marked().size() == step.count; }));
+    EXPECT_EQ(marked().front(), "850 Ctrl=0001");
+    EXPECT_EQ(marked().back(), step.caret);
+    EXPECT_EQ(CaretLabel(), step.caret);
+  }
+  Shot("tree-shift-range-grown");
+  KeyOnTree(WXK_DELETE);
+  ASSERT_TRUE(WaitFor([&] { return Group(0)->GetTransactionCount() == 1; }));
+  EXPECT_EQ(asked_, (std::vector<std::string>{"Are you sure that you want to delete the selected items?"}));
+  EXPECT_EQ(SaveWithKeys(), File({6}));
+}
+
 // Copy and paste with the keys: the pasted transaction is the one selected; Cut leaves the
 // item after the cut one selected.
 TEST_F(TreeEditTrialTest, PasteSelectsThePastedItemAndCutItsNeighbour) {

@@ -13,8 +13,13 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/window_stack.h"
 #include "common/registry.h"
+#include "common/ui/wx_text.h"
+#include "engine/edi_file.h"
 #include "engine/tests/samples_util.h"
+#include "tools/ui/property_grid_control.h"
+#include "tools/ui/property_sheets.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui::test {
@@ -193,6 +198,62 @@ TEST_F(TreeWidthWindowTest, ADraggedSashIsKeptAfterCloseAndReopen) {
   EXPECT_NEAR(child->GetSplitter()->GetSashPosition(), target, 8);
   EXPECT_NEAR(child->GetTreeView()->GetSize().x, target, 8);
   Shot("tree-width-reopened");
+}
+
+// Ctrl+N: the new document's envelope sheet filled in by the keys and OK clicked; the tree then
+// shows the new interchange's label whole (the sheet stood open while the window went idle with
+// an empty tree).
+TEST_F(TreeWidthWindowTest, ANewDocumentsTreeFitsItsFirstLabel) {
+  WriteProfileInt("Application", "TreeWidth", -1);
+  ShowFrame(1100, 700);
+  const auto grid = []() -> CHalvernPropertyGridControl* {
+    CGridSheet* sheet = ShownDialog<CGridSheet>();
+    return sheet ? sheet->GetGrid() : nullptr;
+  };
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  // A value cell clicked and the text typed over what it holds.
+  const auto typeInto = [&, grid](const char* category, const char* caption, const char* text) {
+    return Steps({{Do([sim, grid, category, caption] { sim->MouseMove(ValueCellOnScreen(grid(), category, caption)); }),
+                   Pause(3), Until([] { return ClickDue(); }), Do([sim] { Click(*sim, false); }),
+                   Until([grid, caption] {
+                     wxPGProperty* p = grid()->GetSelection();
+                     return p && p->GetLabel() == caption;
+                   }),
+                   Pause(4)},
+                  KeyPress('A', wxMOD_CONTROL),
+                  KeyPress(WXK_BACK),
+                  Typing(text)});
+  };
+  std::vector<InputScript::Step> steps = Steps({
+      {Do([this] { frame_->Raise(); }), Pause(2)},
+      KeyPress('N', wxMOD_CONTROL),
+      {Until([grid] { return grid() && grid()->IsShownOnScreen() && HoldsTheKeys(ShownDialog<CGridSheet>()); })},
+      typeInto("Sender", "Sender Identifier", "SELLERSENDERID"),
+      typeInto("Receiver", "Receiver Identifier", "ACMERECEIVERID"),
+      ClickOn([]() -> wxWindow* {
+        CGridSheet* sheet = ShownDialog<CGridSheet>();
+        return sheet ? sheet->FindWindow(wxID_OK) : nullptr;
+      }),
+      {Until([] { return ShownDialog<CGridSheet>() == nullptr; })},
+  });
+  EXPECT_TRUE(RunScript(std::move(steps)));
+  if (CGridSheet* left = ShownDialog<CGridSheet>()) left->EndModal(wxID_CANCEL);
+  CChildFrame* child = frame_->GetActiveChild();
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(child->GetDocument()->GetFile(), nullptr);
+  ASSERT_EQ(child->GetDocument()->GetFile()->GetEnvelopeCount(), 1);
+  CEDITreeView* tree = child->GetTreeView();
+  int labels = 0;
+  int right = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    right = WidestLabelRight(tree, &labels);
+    return labels == 1 && right > 0 && right <= tree->GetClientSize().x;
+  }));
+  EXPECT_EQ(labels, 1);
+  EXPECT_NE(FromWx(tree->GetItemText(tree->GetFocusedItem())).find("SELLERSENDERID"), std::string::npos);
+  EXPECT_GT(right, 180);  // wider than the tree's first width
+  EXPECT_LE(right, tree->GetClientSize().x);
+  Shot("tree-width-new-document");
 }
 
 }  // namespace

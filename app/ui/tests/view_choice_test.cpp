@@ -16,13 +16,16 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/popup_probe.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/window_stack.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
 
 namespace tarn::ui::test {
@@ -123,6 +126,57 @@ TEST_F(ViewChoiceTest, YesToTheLargeFileQuestionOpensTheEditView) {
   EXPECT_EQ(child->GetSecondView()->GetMode(), kViewEdit);
   EXPECT_EQ(frame_->GetViewComboMode(), kViewEdit);
   Shot("view-choice-large");
+}
+
+// A transaction whose set its version's dictionary lacks: the file opens in the Text view; with
+// its interchange clicked, View > HTML by the keys shows the page, and a click on that transaction
+// then brings one box that says so (Return closes it) and takes the window back to the Text view.
+// Clicks on it and on another transaction afterwards, and the arrow keys, bring no other box; the
+// tree follows them.
+TEST_F(ViewChoiceTest, ATransactionWithoutItsSetSwitchesToTheTextViewOnce) {
+  std::string bytes = Fixture("orders.x12.edi");
+  bytes.replace(bytes.find("ST*850*0002"), 11, "ST*123*0002");
+  ShowFrame();
+  CChildFrame* child = OpenFile("unknown-set.edi", bytes);
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(child->GetSecondView()->GetMode(), kViewText);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
+  CEDITxn* known = env->GetFirstGroup()->GetFirstTransaction();
+  CEDITxn* unknown = CEDIGrp::NextOf(known);
+  ASSERT_NE(unknown, nullptr);
+  frame_->Raise();
+  ClickTreeItem(tree, tree->FindObjectItem(env));
+  ASSERT_TRUE(WaitFor([&] { return child->GetActiveNode() == env; }));
+  PressKey('v', wxMOD_ALT);
+  ASSERT_TRUE(WaitFor([] { return ShownPopupMenu() != nullptr; }, 1000));
+  PressKey('h');
+  ASSERT_TRUE(WaitFor([&] { return child->GetSecondView()->GetMode() == kViewHtml; }, 1000));
+  Loud loud;
+  std::atomic<int> shown{0};
+  Answers boxes([&shown](wxDialog*) {
+    ++shown;
+    return wxID_NONE;
+  });
+  std::thread keys = PressKeyOnceShown(shown, "Return", 300);
+  ClickTreeItem(tree, tree->FindObjectItem(unknown));
+  keys.join();
+  ASSERT_TRUE(WaitFor([&] { return child->GetSecondView()->GetMode() == kViewText; }));
+  EXPECT_EQ(boxes.messages, std::vector<wxString>{"Transaction set '123' does not exist in dictionary '004010'.\n"
+                                                  "Transaction could not be rendered. Switching to Text view."});
+  EXPECT_EQ(frame_->GetViewComboMode(), kViewText);
+  EXPECT_EQ(child->GetDocument()->GetViewMode(), kViewText);
+  ClickTreeItem(tree, tree->FindObjectItem(known));
+  EXPECT_TRUE(WaitFor([&] { return child->GetActiveNode() == known; }));
+  ClickTreeItem(tree, tree->FindObjectItem(unknown));
+  EXPECT_TRUE(WaitFor([&] { return child->GetActiveNode() == unknown; }));
+  PressKey(WXK_UP);
+  EXPECT_TRUE(WaitFor([&] { return child->GetActiveNode() == known; }));
+  PressKey(WXK_DOWN);
+  EXPECT_TRUE(WaitFor([&] { return child->GetActiveNode() == unknown; }));
+  EXPECT_EQ(boxes.shown, 1);
+  EXPECT_EQ(child->GetSecondView()->GetMode(), kViewText);
+  Shot("view-choice-unknown-set");
 }
 
 // The web engine's libraries the process `pid` has mapped, of the toolkit's web view, WebKit and
