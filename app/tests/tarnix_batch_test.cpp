@@ -758,7 +758,7 @@ TEST_F(Tarnix, PrintTextWhoseServerCannotBeUsedFailsWithTheCause) {
     const std::string log = dir_ / "work/print.log";
     std::filesystem::remove(log);
     EXPECT_EQ(Run({input, "/PRINT:TEXT", "/target:" + out, "/LOG:" + log}), kFailed) << output_;
-    EXPECT_EQ(ReadAll(out), ReadAll(input) + "\n\n");
+    EXPECT_EQ(ReadAll(out), ReadAll(input)) << "the text as the view shows it: the file's bytes";
     const std::vector<std::string> lines = LogLines(log);
     EXPECT_EQ(Lines(errors_), lines) << "standard error holds the log's lines";
     // The causes in order; "*" stands for the database driver's own lines.

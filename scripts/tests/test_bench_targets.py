@@ -163,7 +163,8 @@ class OneInterchangeTest(unittest.TestCase):
 
 class TableTest(unittest.TestCase):
     SIZES = {"837": 20.0, "837real": 20.0, "837one": 20.0, "850": 100.0, "orders": 150.0, "small": 22.6,
-             "small42k": 0.04, "837real10": 10.0, "850-10": 10.0, "small2": 2.0, "850findings": 100.0}
+             "small42k": 0.04, "837real10": 10.0, "850-10": 10.0, "small2": 2.0, "850findings": 100.0,
+             "wide8k": 0.05, "wide16k": 0.1, "lines": 0.37, "bigelement": 100.0}
 
     def results(self):
         res = bt.Results()
@@ -266,11 +267,11 @@ class TableTest(unittest.TestCase):
 
     def test_table_has_a_row_per_target_and_file(self):
         body = bt.rows(self.results(), self.SIZES, ["before", "after"])
-        self.assertEqual(len(body), 32)
+        self.assertEqual(len(body), 36)  # with the wide segments, the lines and the big element
         text = bt.table(["target", "file", "before", "after", "met?"], body)
         lines = text.split("\n")
         self.assertEqual(lines[1], "|---|---|---|---|---|")
-        self.assertEqual(len(lines), 34)
+        self.assertEqual(len(lines), 38)
         self.assertTrue(all(line.count(" | ") == 4 for line in lines[2:]), lines)
 
     def test_window_against_the_bench_open(self):

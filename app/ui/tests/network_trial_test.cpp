@@ -533,7 +533,10 @@ TEST_F(ValidationTrialTest, ToolsMenuByKeysValidatesOverVerifiedTls) {
                               KeyPress(WXK_RETURN)}));
     EXPECT_TRUE(RunWhile(script, [&] { RunValidationByKeys(); }));
   }
-  EXPECT_EQ(boxes, std::vector<wxString>{validation_text::kNoConnection});
+  // The message, then the cause on a line of its own: the certificate the service showed.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].StartsWith(wxString(validation_text::kNoConnection) + "\n")) << boxes[0];
+  EXPECT_NE(boxes[0].Lower().Find("certificate"), wxNOT_FOUND) << boxes[0];
   EXPECT_FALSE(fake.Received(2));
   ASSERT_EQ(AppValidationResults().Size(), 1u);
 }
