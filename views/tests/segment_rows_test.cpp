@@ -277,6 +277,12 @@ class SegmentGroupTest : public ShippedDictionariesTest {
     rows_.ShowTransaction(txn, 0);
     return rows_;
   }
+  // The file goes before the dictionaries its transactions are bound to.
+  void TearDown() override {
+    rows_.ShowTransaction(nullptr, 0);
+    file_.reset();
+    ShippedDictionariesTest::TearDown();
+  }
   std::unique_ptr<CEDIFile> file_;
   CSegmentRows rows_;
 };
