@@ -529,7 +529,9 @@ TEST_F(CommandsTrialTest, ViewErrorsDuringAFreeFormEditAndTheTreeTakesTheKeysOfI
       Shot("free-form-view-errors");
       ASSERT_TRUE(text->IsFreeFormEditing());
       EXPECT_EQ(text->GetTextBytes(), before);
-      text->SetFocus();
+      // The keys back in the text as the user gives them: a click on the caret's place.
+      const int at = text->GetCurrentPos();
+      ClickAt(text, text->PointFromPosition(at) + wxPoint(1, text->TextHeight(0) / 2));
     } else {
       auto* list = dynamic_cast<CEDIListView*>(child->GetSecondView());
       ASSERT_NE(list, nullptr);

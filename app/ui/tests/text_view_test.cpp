@@ -155,7 +155,8 @@ TEST_F(TextViewTest, ACutLastSegmentShowsNoLineEndAndTakesWhatIsTypedClean) {
     view->OnFreeFormEdit();
     ASSERT_TRUE(view->IsFreeFormEditing());
     m_frame->Raise();
-    view->SetFocus();
+    // The keys given as the user gives them: a click in the text (Ctrl+End then goes to its end).
+    ClickAt(view, view->PointFromPosition(0) + wxPoint(1, view->TextHeight(0) / 2));
     ASSERT_TRUE(WaitFor([&] { return view->HasFocus(); }));
     PressKey(WXK_END, wxMOD_CONTROL);
     TypeText("0001~");
