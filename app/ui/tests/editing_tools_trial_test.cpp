@@ -97,9 +97,7 @@ std::string Described(const wxWindow* window) {
   const wxRect r = window->GetRect();
   std::string label = window->GetLabel().utf8_string();
   if (label.size() > 30) label.resize(30);
-  return wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " '" + label + "' at " +
-         std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-         std::to_string(r.height);
+  return wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " '" + label + "' at " + RectText(r);
 }
 
 // What of a window's content the window gives no room to: a sizer asking for more than the

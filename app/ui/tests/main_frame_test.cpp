@@ -987,8 +987,7 @@ TEST_F(MainFrameTest, TheWindowComesBackWhereTheUserLeftIt) {
   ShotNow("placement-again");
   EndProgram(pid);
   ASSERT_NE(window, 0u) << "the program's window did not come up again";
-  EXPECT_EQ(again, left) << "came back at " << again.x << "," << again.y << " " << again.width << "x" << again.height
-                         << ", left at " << left.x << "," << left.y << " " << left.width << "x" << left.height;
+  EXPECT_EQ(again, left) << "came back at " << RectText(again) << ", left at " << RectText(left);
 }
 
 // A file without EDI text named as the program starts (the first 3,000 bytes of a program; an
