@@ -42,7 +42,7 @@ endfunction()
 
 # The system headers most test files include, compiled once per test program into a precompiled
 # header that every test file of it starts from: parsing them again in each of some two hundred
-# test files was over half of the tests' compile time (these headers alone took five seconds a
+# test files was about half of a test file's compile time (these headers alone took five seconds a
 # file). Only system headers: a test file still sees exactly the project headers it includes.
 # CMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns this off (every file still includes what it uses).
 set(TARNIX_TEST_PRECOMPILED_HEADERS
