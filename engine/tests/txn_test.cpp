@@ -200,9 +200,13 @@ TEST_F(TxnTest, TypeCountAndControlReadAsSetInAndOutOfLine) {
     EXPECT_EQ(after.GetProperty(EDIKey::kMessageCount), expected[3]);
     check(*txn, expected);
   }
-  // Short texts are the process's one copy.
+  // Short texts are the process's one copy, once the process's table holds them (in a shuffled
+  // run of every test another test may have filled the table before "ORDERS" came to it; then the
+  // transaction holds its own copy).
   auto other = MakeTxn("ORDERS");
-  EXPECT_EQ(&other->GetProperty(EDIKey::kTxn), &EDICommonText("ORDERS").Get());
+  const bool held = EDICommonTextNumber("ORDERS") != kEDINotCommon;
+  EXPECT_EQ(other->GetProperty(EDIKey::kTxn), "ORDERS");
+  EXPECT_EQ(&other->GetProperty(EDIKey::kTxn) == &EDICommonText("ORDERS").Get(), held);
 }
 
 // The type and the trailer count read as set, short (one copy for the process) or long (held by
