@@ -56,7 +56,9 @@ TEST(Scrambler, StoredFormIsFixed) {
   EXPECT_EQ(Stored("A"), "::S1:00");
   EXPECT_EQ(Stored("Analysts"), "::S1:0000000000000000");
   // 146 bytes: the 146th byte is combined with the key's first character again.
-  EXPECT_EQ(Stored(std::string(145, 'x') + "A").substr(5 + 2 * 145), "00");
+  std::string longer(145, 'x');
+  longer += 'A';
+  EXPECT_EQ(Stored(longer).substr(5 + 2 * 145), "00");
   EXPECT_EQ(Stored("B"), "::S1:03");  // 'B' ^ 'A'
 }
 
