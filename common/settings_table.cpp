@@ -160,4 +160,63 @@ bool WriteRegistryEntryNumber(const RegistrySetting& family, RegistryRoot root, 
   return SetRegistry(RootOf(root), EntryKey(family, keyPart), name, value, error);
 }
 
+// ---- the rows below the application's key ----
+
+namespace {
+constexpr const AppKeySetting* kAppKeyRows[] = {
+    &app_key_setting::kReportType,    &app_key_setting::kReportEnvFlags, &app_key_setting::kReportGrpFlags,
+    &app_key_setting::kReportTxnFlags, &app_key_setting::kSplitPattern,  &app_key_setting::kSavedSearch,
+    &app_key_setting::kPaneLayout,    &app_key_setting::kControlNumbers};
+
+// Runs `use` on the value's key opened for writing (made when missing); false when it cannot be.
+template <typename F>
+bool WithAppKeyOpen(const AppKeyValue& value, F use) {
+  reg::HKEY key = OpenAppRegistrySubKey(value.key, RootOf(value.root), reg::KEY_READ | reg::KEY_WRITE);
+  if (!key) return false;
+  const bool done = use(key);
+  reg::CloseKey(key);
+  return done;
+}
+}  // namespace
+
+std::span<const AppKeySetting* const> GetAppKeySettingsTable() { return kAppKeyRows; }
+
+AppKeyValue AppKeyRow(const AppKeySetting& row, RegistryRoot root) { return {row.key, row.name, root}; }
+
+AppKeyValue AppKeyEntry(const AppKeySetting& family, std::string_view keyPart, std::string_view name,
+                        RegistryRoot root) {
+  std::string key = family.key;
+  const std::size_t open = key.find('<');
+  if (open != std::string::npos) key.replace(open, std::string::npos, keyPart);
+  return {std::move(key), std::string(name), root};
+}
+
+std::string ReadAppKeyText(const AppKeyValue& value, std::string_view def) {
+  return ReadAppRegistryString(RootOf(value.root), value.key, value.name, def);
+}
+
+std::uint32_t ReadAppKeyNumber(const AppKeyValue& value, std::uint32_t def) {
+  return ReadAppRegistryDword(RootOf(value.root), value.key, value.name, def);
+}
+
+std::map<std::string, std::string> ReadAppKeyValues(const AppKeySetting& family, RegistryRoot root) {
+  return ReadAppRegistryValues(RootOf(root), family.key);
+}
+
+bool WriteAppKeyText(const AppKeyValue& value, std::string_view text) {
+  return WithAppKeyOpen(value, [&](reg::HKEY key) { return WriteRegistryString(key, value.name, text) == reg::ERROR_SUCCESS; });
+}
+
+bool WriteAppKeyNumber(const AppKeyValue& value, std::uint32_t number) {
+  return WithAppKeyOpen(value,
+                        [&](reg::HKEY key) { return WriteRegistryDword(key, value.name, number) == reg::ERROR_SUCCESS; });
+}
+
+bool RemoveAppKeyValue(const AppKeyValue& value) {
+  return WithAppKeyOpen(value, [&](reg::HKEY key) {
+    const long rc = reg::DeleteValue(key, value.name);
+    return rc == reg::ERROR_SUCCESS || rc == reg::ERROR_FILE_NOT_FOUND;
+  });
+}
+
 }  // namespace tarn

@@ -10,6 +10,7 @@
 // it is used (app/settings.h for the application's own). scripts/check-settings fails on a
 // profile read or write that does not go through a row, and on a row missing from the table.
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -275,5 +276,59 @@ bool ReadRegistryEntryNumber(const RegistrySetting& family, RegistryRoot root, s
                              std::string_view name, std::uint32_t& value);
 bool WriteRegistryEntryNumber(const RegistrySetting& family, RegistryRoot root, std::string_view keyPart,
                               std::string_view name, std::uint32_t value);
+
+// ---- values below the application's own key, outside the profile's sections ----------------------
+// Values the program keeps below its key ("SOFTWARE\Halvern\Corvane Tarnwell\<key>") as the panes,
+// dialogs and stores that own them have always written them: names match without regard to case
+// and a value reads whatever its stored type. Read and written only through these rows
+// (scripts/check-settings); their keys and names never change.
+struct AppKeySetting {
+  const char* key;   // below the application's key; a family row: its form, the part in <>
+  const char* name;  // a family row: "<...>", the value's name made at run time
+};
+
+namespace app_key_setting {
+
+// The Report dialog's last choices: its kind ("columns" or "rows") and the fields of each level.
+inline constexpr AppKeySetting kReportType{"Settings", "ReportType"};
+inline constexpr AppKeySetting kReportEnvFlags{"Settings", "ReportEnvFlags"};
+inline constexpr AppKeySetting kReportGrpFlags{"Settings", "ReportGrpFlags"};
+inline constexpr AppKeySetting kReportTxnFlags{"Settings", "ReportTxnFlags"};
+// The file-name pattern Split Envelope last used.
+inline constexpr AppKeySetting kSplitPattern{"Settings", "SplitPattern"};
+// The searches the user ran, newest first, named "1" on.
+inline constexpr AppKeySetting kSavedSearch{"SavedSearches", "<number>"};
+// A pane's place (Visibility, Dockstate, TabPosition, SizeX, SizeY, PosX, PosY) under the layout's
+// key, and the size of each dock row (SizeX, SizeY) under the row's name.
+inline constexpr AppKeySetting kPaneLayout{"<layout>\\<pane or row>", "<value>"};
+// A partner's control numbers ("interchange,group,transaction"), named "qualifier,identifier";
+// the machine's store when this user may write it, else the user's.
+inline constexpr AppKeySetting kControlNumbers{"ControlNrs", "<partner>"};
+
+}  // namespace app_key_setting
+
+// Every row above, in their order.
+std::span<const AppKeySetting* const> GetAppKeySettingsTable();
+
+// One value below the application's key: a row's, or a family's with its run-time parts given.
+struct AppKeyValue {
+  std::string key;
+  std::string name;
+  RegistryRoot root = RegistryRoot::User;
+};
+AppKeyValue AppKeyRow(const AppKeySetting& row, RegistryRoot root = RegistryRoot::User);
+// `keyPart` takes the place of the <...> of the family's key (none: the key as it is).
+AppKeyValue AppKeyEntry(const AppKeySetting& family, std::string_view keyPart, std::string_view name,
+                        RegistryRoot root = RegistryRoot::User);
+// The stored value, or `def` when the key or value is missing. Reading makes nothing.
+std::string ReadAppKeyText(const AppKeyValue& value, std::string_view def);
+std::uint32_t ReadAppKeyNumber(const AppKeyValue& value, std::uint32_t def);
+// Every text value of a family whose key has no run-time part, by name.
+std::map<std::string, std::string> ReadAppKeyValues(const AppKeySetting& family, RegistryRoot root);
+// Writes (making the key when missing); false when the store refused.
+bool WriteAppKeyText(const AppKeyValue& value, std::string_view text);
+bool WriteAppKeyNumber(const AppKeyValue& value, std::uint32_t number);
+// Removes one value; true when it is gone (or was never there).
+bool RemoveAppKeyValue(const AppKeyValue& value);
 
 }  // namespace tarn

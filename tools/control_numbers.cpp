@@ -8,11 +8,11 @@
 
 #include "common/file_util.h"
 #include "common/registry.h"
+#include "common/settings_table.h"
 
 namespace tarn {
 namespace {
 
-constexpr char kControlNrsKey[] = "ControlNrs";
 // Beside the hive file: held across the read, the advance and the write of one value.
 constexpr char kLockSuffix[] = ".ControlNrs.lock";
 // Reading a value: names up to 258 characters, data up to 1,022, as the store's finder reads them.
@@ -70,17 +70,11 @@ class ControlNrsLock {
   CFileLock m_lock;
 };
 
-reg::HKEY OpenKeyIn(reg::HKEY root) {
-  return OpenAppRegistrySubKey(kControlNrsKey, root, reg::KEY_READ | reg::KEY_WRITE);
+// A partner's value in the store of `root`.
+AppKeyValue PartnerEntry(reg::HKEY root, std::string_view name) {
+  return AppKeyEntry(app_key_setting::kControlNumbers, {}, name,
+                     root == reg::HKEY_LOCAL_MACHINE ? RegistryRoot::Machine : RegistryRoot::User);
 }
-
-// Closes a key when it goes.
-struct KeyCloser {
-  reg::HKEY key;
-  ~KeyCloser() {
-    if (key) reg::CloseKey(key);
-  }
-};
 
 }  // namespace
 
@@ -100,8 +94,6 @@ reg::HKEY ControlNrsRoot() {
                                               : CanWriteHive(reg::HiveFilePath(reg::HKEY_LOCAL_MACHINE));
   return machine ? reg::HKEY_LOCAL_MACHINE : reg::HKEY_CURRENT_USER;
 }
-
-reg::HKEY OpenControlNrsKey() { return OpenKeyIn(ControlNrsRoot()); }
 
 bool AdvanceControlField(std::string& data, ControlLevel level, std::string& field) {
   const std::size_t first = data.find(',');
@@ -131,23 +123,20 @@ std::string GetNextControlNr(ControlLevel level, std::string_view qualifier, std
   std::string field;
   // Most partners have no entry (or a Timer one): a read without the lock tells, as the store
   // replaces its file whole. A split asks this for every file it writes.
-  std::string data = ReadAppRegistryString(root, kControlNrsKey, name, "");
+  const AppKeyValue entry = PartnerEntry(root, name);
+  std::string data = ReadAppKeyText(entry, "");
   if (data.empty() || !AdvanceControlField(data, level, field)) return {};
   ControlNrsLock lock(root);
   if (!lock.IsLocked()) return {};
-  KeyCloser key{OpenKeyIn(root)};
-  if (!key.key) return {};
-  data = FindRegistryString(key.key, name, "");
+  data = ReadAppKeyText(entry, "");
   if (data.size() > kMaxData) data.resize(kMaxData);
   if (data.empty() || !AdvanceControlField(data, level, field)) return {};
-  if (WriteRegistryString(key.key, name, data) != reg::ERROR_SUCCESS) return {};
+  if (!WriteAppKeyText(entry, data)) return {};
   return field;
 }
 
 bool HasSequenceControlNrs(std::string_view qualifier, std::string_view identifier) {
-  return !ReadAppRegistryString(ControlNrsRoot(), kControlNrsKey, ControlNrsValueName(qualifier, identifier),
-                                "")
-              .empty();
+  return !ReadAppKeyText(PartnerEntry(ControlNrsRoot(), ControlNrsValueName(qualifier, identifier)), "").empty();
 }
 
 std::string GetNextInterchangeControlNr(std::string_view qualifier, std::string_view identifier) {
@@ -165,23 +154,20 @@ std::string GetNextTransactionControlNr(std::string_view qualifier, std::string_
 std::map<std::string, std::string> ReadControlNrs() {
   // Looking makes nothing: the store's key (and, as root, the machine-wide settings file) is made
   // by the first number the user stores.
-  return ReadAppRegistryValues(ControlNrsRoot(), kControlNrsKey);
+  const bool machine = ControlNrsRoot() == reg::HKEY_LOCAL_MACHINE;
+  return ReadAppKeyValues(app_key_setting::kControlNumbers, machine ? RegistryRoot::Machine : RegistryRoot::User);
 }
 
 bool WriteControlNr(std::string_view name, std::string_view data) {
   const reg::HKEY root = ControlNrsRoot();
   ControlNrsLock lock(root);
-  KeyCloser key{OpenKeyIn(root)};
-  return lock.IsLocked() && key.key && WriteRegistryString(key.key, name, data) == reg::ERROR_SUCCESS;
+  return lock.IsLocked() && WriteAppKeyText(PartnerEntry(root, name), data);
 }
 
 bool DeleteControlNr(std::string_view name) {
   const reg::HKEY root = ControlNrsRoot();
   ControlNrsLock lock(root);
-  KeyCloser key{OpenKeyIn(root)};
-  if (!lock.IsLocked() || !key.key) return false;
-  const long rc = reg::DeleteValue(key.key, name);
-  return rc == reg::ERROR_SUCCESS || rc == reg::ERROR_FILE_NOT_FOUND;
+  return lock.IsLocked() && RemoveAppKeyValue(PartnerEntry(root, name));
 }
 
 ControlColumns SplitControlColumns(std::string_view data) {

@@ -4,7 +4,7 @@
 #include "app/safe_save.h"
 #include "common/app_globals.h"
 #include "common/file_util.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_titles.h"
 #include "engine/edi_env.h"
@@ -18,11 +18,6 @@ namespace {
 
 using namespace reportflag;
 
-constexpr char kSettingsKey[] = "Settings";
-constexpr char kTypeValue[] = "ReportType";
-constexpr char kEnvFlagsValue[] = "ReportEnvFlags";
-constexpr char kGrpFlagsValue[] = "ReportGrpFlags";
-constexpr char kTxnFlagsValue[] = "ReportTxnFlags";
 constexpr char kColumns[] = "columns";
 constexpr char kEnumerated[] = "enumerated";
 constexpr char kLineEnd[] = "\r\n";
@@ -147,20 +142,19 @@ bool AppendHierarchy(std::string& out, const CEDIFile& file, const ReportOptions
 
 ReportOptions ReadReportOptions() {
   ReportOptions o;
-  const std::string type = ReadAppRegistryString(reg::HKEY_CURRENT_USER, kSettingsKey, kTypeValue, kColumns);
+  const std::string type = ReadAppKeyText(AppKeyRow(app_key_setting::kReportType), kColumns);
   o.columns = !type.empty() && type[0] == 'c';
-  o.envFlags = ReadAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kEnvFlagsValue, 7);
-  o.grpFlags = ReadAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kGrpFlagsValue, 255);
-  o.txnFlags = ReadAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kTxnFlagsValue, 255);
+  o.envFlags = ReadAppKeyNumber(AppKeyRow(app_key_setting::kReportEnvFlags), 7);
+  o.grpFlags = ReadAppKeyNumber(AppKeyRow(app_key_setting::kReportGrpFlags), 255);
+  o.txnFlags = ReadAppKeyNumber(AppKeyRow(app_key_setting::kReportTxnFlags), 255);
   return o;
 }
 
 void WriteReportOptions(const ReportOptions& o) {
-  WriteAppRegistryString(reg::HKEY_CURRENT_USER, kSettingsKey, kTypeValue,
-                         o.columns ? kColumns : kEnumerated);
-  WriteAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kEnvFlagsValue, o.envFlags);
-  WriteAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kGrpFlagsValue, o.grpFlags);
-  WriteAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kTxnFlagsValue, o.txnFlags);
+  WriteAppKeyText(AppKeyRow(app_key_setting::kReportType), o.columns ? kColumns : kEnumerated);
+  WriteAppKeyNumber(AppKeyRow(app_key_setting::kReportEnvFlags), o.envFlags);
+  WriteAppKeyNumber(AppKeyRow(app_key_setting::kReportGrpFlags), o.grpFlags);
+  WriteAppKeyNumber(AppKeyRow(app_key_setting::kReportTxnFlags), o.txnFlags);
 }
 
 bool BuildReport(const CEDIFile& file, const ReportOptions& options, std::string& out, const StepCheck& check) {

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "tools/search_target.h"
 
 namespace tarn {
 
 namespace {
 
-constexpr const char* kSavedSearchesKey = "SavedSearches";
+// The saved search of number `n` (1 the newest).
+AppKeyValue SavedSearchEntry(int n) { return AppKeyEntry(app_key_setting::kSavedSearch, {}, std::to_string(n)); }
 
 // Letters of the single-byte code page (Latin-1): ASCII letters and 0xC0-0xFF but the
 // multiplication and division signs.
@@ -18,7 +19,7 @@ bool IsCodePageLetter(unsigned char c) {
 }
 
 std::string SavedSearch(int n) {
-  return ReadAppRegistryString(HKEY_CURRENT_USER, kSavedSearchesKey, std::to_string(n), "");
+  return ReadAppKeyText(SavedSearchEntry(n), "");
 }
 
 }  // namespace
@@ -93,10 +94,10 @@ std::vector<std::string> LoadSavedSearches() {
 std::vector<std::string> SaveSearchText(const std::string& text) {
   if (!text.empty() && SavedSearch(1) != text) {
     std::string carry = SavedSearch(1);
-    WriteAppRegistryString(HKEY_CURRENT_USER, kSavedSearchesKey, "1", text);
+    WriteAppKeyText(SavedSearchEntry(1), text);
     for (int n = 2; n <= kSavedSearchCount && !carry.empty() && carry != text; ++n) {
       std::string next = SavedSearch(n);
-      WriteAppRegistryString(HKEY_CURRENT_USER, kSavedSearchesKey, std::to_string(n), carry);
+      WriteAppKeyText(SavedSearchEntry(n), carry);
       carry = std::move(next);
     }
   }

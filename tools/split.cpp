@@ -10,7 +10,7 @@
 #include <set>
 
 #include "common/file_util.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -22,7 +22,6 @@
 namespace tarn {
 namespace {
 
-constexpr char kSettingsKey[] = "Settings";
 constexpr char kDefaultName[] = "split{seq}_env={env}_txn={txn}_tp={qual},{id}.edi";
 // Characters a file name built from the pattern may not keep: "/" would leave the folder, the
 // others are the ones file systems of other platforms refuse.
@@ -178,12 +177,11 @@ std::string DefaultSplitPattern(const std::string& documentPath) {
 }
 
 std::string ReadSplitPattern(const std::string& documentPath) {
-  return ReadAppRegistryString(reg::HKEY_CURRENT_USER, kSettingsKey, kSplitPatternSetting,
-                               DefaultSplitPattern(documentPath));
+  return ReadAppKeyText(AppKeyRow(app_key_setting::kSplitPattern), DefaultSplitPattern(documentPath));
 }
 
 void WriteSplitPattern(const std::string& pattern) {
-  WriteAppRegistryString(reg::HKEY_CURRENT_USER, kSettingsKey, kSplitPatternSetting, pattern);
+  WriteAppKeyText(AppKeyRow(app_key_setting::kSplitPattern), pattern);
 }
 
 std::string ExpandSplitPattern(std::string_view namePattern, const CEDIEnv& env) {

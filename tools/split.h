@@ -24,9 +24,6 @@ class CEDIFile;
 
 namespace tarn {
 
-// Settings value of the pattern, under the user's "Settings" key.
-inline constexpr char kSplitPatternSetting[] = "SplitPattern";
-
 // A split pattern cut at its last "/": the folder with its "/" (empty without one) and the
 // file-name pattern after it.
 struct SplitPatternParts {

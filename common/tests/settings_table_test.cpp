@@ -194,6 +194,50 @@ TEST_F(SettingsTableTest, RowsReadWhatWasStoredUnderTheirKeys) {
   EXPECT_EQ(number, 1u);
 }
 
+// The values below the application's key read what earlier runs stored where the panes, dialogs
+// and stores have always kept them (names without regard to case), and write back to the same
+// place; a family's run-time parts fill its key and name.
+TEST_F(SettingsTableTest, ApplicationKeyRowsKeepTheirPlaces) {
+  struct Case {
+    AppKeyValue value;
+    const char* key;
+    const char* name;
+  };
+  const Case cases[] = {
+      {AppKeyRow(app_key_setting::kReportType), "Settings", "ReportType"},
+      {AppKeyRow(app_key_setting::kSplitPattern), "Settings", "SplitPattern"},
+      {AppKeyEntry(app_key_setting::kSavedSearch, {}, "3"), "SavedSearches", "3"},
+      {AppKeyEntry(app_key_setting::kPaneLayout, "Panes\\Diagnostics", "Dockstate"), "Panes\\Diagnostics", "Dockstate"},
+      {AppKeyEntry(app_key_setting::kControlNumbers, {}, "ZZ,ACME", RegistryRoot::Machine), "ControlNrs", "ZZ,ACME"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.name);
+    const reg::HKEY root = c.value.root == RegistryRoot::Machine ? reg::HKEY_LOCAL_MACHINE : reg::HKEY_CURRENT_USER;
+    EXPECT_EQ(c.value.key, c.key);
+    EXPECT_EQ(ReadAppKeyText(c.value, "none"), "none");
+    WriteAppRegistryString(root, c.key, c.name, "stored before");
+    EXPECT_EQ(ReadAppKeyText(c.value, "none"), "stored before");
+    ASSERT_TRUE(WriteAppKeyText(c.value, "written now"));
+    EXPECT_EQ(ReadAppRegistryString(root, c.key, c.name, ""), "written now");
+    ASSERT_TRUE(RemoveAppKeyValue(c.value));
+    EXPECT_EQ(ReadAppRegistryString(root, c.key, c.name, "gone"), "gone");
+    EXPECT_TRUE(RemoveAppKeyValue(c.value));  // already gone
+  }
+  // Names match without regard to case, numbers read whatever their stored type, and one store's
+  // family reads whole without the other's.
+  WriteAppRegistryDword(reg::HKEY_CURRENT_USER, "Settings", "reportenvflags", 5);
+  EXPECT_EQ(ReadAppKeyNumber(AppKeyRow(app_key_setting::kReportEnvFlags), 7), 5u);
+  ASSERT_TRUE(WriteAppKeyNumber(AppKeyRow(app_key_setting::kReportGrpFlags), 12));
+  EXPECT_EQ(ReadAppRegistryDword(reg::HKEY_CURRENT_USER, "Settings", "ReportGrpFlags", 0), 12u);
+  ASSERT_TRUE(WriteAppKeyText(AppKeyEntry(app_key_setting::kControlNumbers, {}, "01,A", RegistryRoot::User), "1,2,3"));
+  ASSERT_TRUE(WriteAppKeyText(AppKeyEntry(app_key_setting::kControlNumbers, {}, "01,B", RegistryRoot::Machine), "4,5,6"));
+  const auto user = ReadAppKeyValues(app_key_setting::kControlNumbers, RegistryRoot::User);
+  ASSERT_EQ(user.size(), 1u);
+  EXPECT_EQ(user.at("01,A"), "1,2,3");
+  EXPECT_EQ(ReadAppKeyValues(app_key_setting::kControlNumbers, RegistryRoot::Machine).at("01,B"), "4,5,6");
+  EXPECT_EQ(GetAppKeySettingsTable().size(), 8u);
+}
+
 // Every registry row is in the table once, and no two name the same value.
 TEST(RegistrySettingsTable, EveryRowOnceAndEachValueOnce) {
   std::set<std::string> seen;

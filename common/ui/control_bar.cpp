@@ -8,7 +8,7 @@
 #include <wx/frame.h>
 #include <wx/settings.h>
 
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "common/ui/small_controls.h"
 
 namespace tarn {
@@ -57,6 +57,10 @@ int AuiDirection(PaneSide side) {
 }
 
 std::string KeyOf(const std::string& name) { return State().key + "\\" + name; }
+// One value of a pane's (or a dock row's) key, `key` as KeyOf makes it.
+AppKeyValue PaneValue(const std::string& key, const char* value) {
+  return AppKeyEntry(app_key_setting::kPaneLayout, key, value);
+}
 
 // A pane's light channel: 255 - ((255 - v) >> 3).
 int LightenEighth(int v) { return 255 - ((255 - v) >> 3); }
@@ -277,15 +281,14 @@ PaneSize COurControlBar::GetBarSize() const {
 }
 
 std::string COurControlBar::Read(const char* value, const char* def) const {
-  return ReadAppRegistryString(HKEY_CURRENT_USER, KeyOf(name_), value, def);
+  return ReadAppKeyText(PaneValue(KeyOf(name_), value), def);
 }
 
 void COurControlBar::SaveLayout() {
   wxAuiPaneInfo* p = Pane();
   if (!p) return;
   const std::string own = KeyOf(name_);
-  WriteAppRegistryString(HKEY_CURRENT_USER, own, "Visibility",
-                         p->IsShown() ? "visible" : "hidden");
+  WriteAppKeyText(PaneValue(own, "Visibility"), p->IsShown() ? "visible" : "hidden");
   if (p->IsFloating()) {
     wxPoint pos = p->floating_pos;
     wxSize size = p->floating_size;
@@ -293,27 +296,27 @@ void COurControlBar::SaveLayout() {
       pos = p->frame->GetPosition();
       size = p->frame->GetSize();
     }
-    WriteAppRegistryString(HKEY_CURRENT_USER, own, "Dockstate", FormatFloatState(0));
-    WriteAppRegistryDword(HKEY_CURRENT_USER, own, "SizeX", size.x);
-    WriteAppRegistryDword(HKEY_CURRENT_USER, own, "SizeY", size.y);
-    WriteAppRegistryDword(HKEY_CURRENT_USER, own, "PosX", pos.x);
-    WriteAppRegistryDword(HKEY_CURRENT_USER, own, "PosY", pos.y);
+    WriteAppKeyText(PaneValue(own, "Dockstate"), FormatFloatState(0));
+    WriteAppKeyNumber(PaneValue(own, "SizeX"), size.x);
+    WriteAppKeyNumber(PaneValue(own, "SizeY"), size.y);
+    WriteAppKeyNumber(PaneValue(own, "PosX"), pos.x);
+    WriteAppKeyNumber(PaneValue(own, "PosY"), pos.y);
     return;
   }
   const PaneSide side = GetSide();
   const std::string state = FormatDockState(side, std::max(1, GetDockRow()));
-  WriteAppRegistryString(HKEY_CURRENT_USER, own, "Dockstate", state);
-  WriteAppRegistryDword(HKEY_CURRENT_USER, own, "TabPosition", GetTabPosition());
+  WriteAppKeyText(PaneValue(own, "Dockstate"), state);
+  WriteAppKeyNumber(PaneValue(own, "TabPosition"), GetTabPosition());
   const wxSize client = dock_site_->GetClientSize();
   const PaneSize s = RowSizeToSave(side, GetBarSize(), {client.x, client.y});
-  WriteAppRegistryDword(HKEY_CURRENT_USER, KeyOf(state), "SizeX", s.cx);
-  WriteAppRegistryDword(HKEY_CURRENT_USER, KeyOf(state), "SizeY", s.cy);
+  WriteAppKeyNumber(PaneValue(KeyOf(state), "SizeX"), s.cx);
+  WriteAppKeyNumber(PaneValue(KeyOf(state), "SizeY"), s.cy);
 }
 
 void COurControlBar::QueueRestore(PaneSide side, bool useDefault, int row) {
   const std::string state = Read("DockState", "bottom0");
   const int tab = static_cast<int>(
-      ReadAppRegistryDword(HKEY_CURRENT_USER, KeyOf(name_), "TabPosition", 0));
+      ReadAppKeyNumber(PaneValue(KeyOf(name_), "TabPosition"), 0));
   int queued = 1;
   if (!QueueRowOf(state, useDefault, row, &queued)) return;
   RestoreState& st = State();
@@ -325,14 +328,14 @@ void COurControlBar::DockBar(PaneSide side, bool useDefault, int row) {
   wxAuiPaneInfo* p = Pane();
   if (!p) return;
   const std::string own = KeyOf(name_);
-  if (useDefault) WriteAppRegistryString(HKEY_CURRENT_USER, own, "Visibility", "visible");
+  if (useDefault) WriteAppKeyText(PaneValue(own, "Visibility"), "visible");
   const std::string state = Read("DockState", "?");
   const bool hide = IsHiddenVisibility(Read("Visibility", "visible"));
   const PaneDockDecision d = DecidePaneDock(state, side, useDefault, row);
   RestoreState& st = State();
 
   auto readNum = [](const std::string& key, const char* value, int def) {
-    return static_cast<int>(ReadAppRegistryDword(HKEY_CURRENT_USER, key, value, def));
+    return static_cast<int>(ReadAppKeyNumber(PaneValue(key, value), def));
   };
 
   if (d.side == kDockFloat) {

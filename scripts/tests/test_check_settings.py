@@ -38,6 +38,17 @@ class CheckFileTest(unittest.TestCase):
         ("app/data_paths.cpp", "WriteRegistrySetting(registry_setting::kGlobalDataPath, p);", False),
         ("net/x.cpp", "bool ok = store.SetRegistry(a, b);", False),
         ("net/tests/x_test.cpp", 'SetRegistry(HKEY_CURRENT_USER, kSetupKey, "Server", "a", error);', False),
+        # Values below the application's own key, and writes to a key opened by hand.
+        ("tools/report.cpp", 'ReadAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kEnvFlagsValue, 7);', True),
+        ("common/ui/control_bar.cpp", 'WriteAppRegistryString(HKEY_CURRENT_USER, own, "Visibility", v);', True),
+        ("tools/control_numbers.cpp", "return ReadAppRegistryValues(ControlNrsRoot(), kControlNrsKey);", True),
+        ("tools/control_numbers.cpp", "return OpenAppRegistrySubKey(kControlNrsKey, root, reg::KEY_WRITE);", True),
+        ("tools/control_numbers.cpp", "if (WriteRegistryString(key.key, name, data) != 0) return {};", True),
+        ("tools/control_numbers.cpp", "const long rc = reg::DeleteValue(key.key, name);", True),
+        ("tools/search.cpp", "data = FindRegistryString(key, name, \"\");", True),
+        ("tools/report.cpp", "o.envFlags = ReadAppKeyNumber(AppKeyRow(app_key_setting::kReportEnvFlags), 7);", False),
+        ("tools/control_numbers.cpp", "return lock.IsLocked() && RemoveAppKeyValue(PartnerEntry(root, name));", False),
+        ("common/settings_table.cpp", "const long rc = reg::DeleteValue(key, value.name);", False),
     ]
 
     def test_cases(self):
@@ -75,6 +86,18 @@ class CheckTableTest(unittest.TestCase):
         problems = self.problems(twin, "{&kA, &kB} {&registry_setting::kR, &registry_setting::kS, &registry_setting::kT}")
         self.assertEqual(len(problems), 1)
         self.assertIn("registry rows kR and kT both hold", problems[0])
+
+    def test_application_key_rows_listed_once_and_unique(self):
+        header = self.HEADER + ('inline constexpr AppKeySetting kP{"Settings", "ReportType"};\n'
+                                'inline constexpr AppKeySetting kQ{"SavedSearches", "<number>"};\n')
+        table = "{&kA, &kB} {&app_key_setting::kP, &app_key_setting::kQ}"
+        self.assertEqual(self.problems(header, table), [])
+        self.assertIn("application key row kQ is listed 0 times",
+                      self.problems(header, "{&kA, &kB} {&app_key_setting::kP}")[0])
+        twin = header + 'inline constexpr AppKeySetting kR{"settings", "REPORTTYPE"};\n'
+        problems = self.problems(twin, table + " {&app_key_setting::kR}")
+        self.assertEqual(len(problems), 1)
+        self.assertIn("application key rows kP and kR both hold", problems[0])
 
     def test_two_rows_of_one_key(self):
         header = self.HEADER + 'inline constexpr Setting kC{"View", "A", K::Text, 0, "", P::None};\n'
