@@ -61,7 +61,7 @@ void IncrementAllControlNumbers(CVeltraDoc& doc, int step, const NextControlNumb
   }
   doc.SetModifiedFlag(true);
   doc.RebuildRawData();
-  doc.UpdateAllViews(nullptr, kHintRebuild);
+  doc.UpdateAllViews(nullptr, UpdateHint::kHintRebuild);
 }
 
 std::string PasteFileText(std::string_view text) {

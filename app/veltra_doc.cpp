@@ -188,7 +188,7 @@ void CVeltraDoc::SetRowStyle(int style) {
 
 void CVeltraDoc::SetSelectionPath(const std::string& path) {
   selectionPath_ = path;
-  UpdateAllViews(nullptr, kHintSelectPath);
+  UpdateAllViews(nullptr, UpdateHint::kHintSelectPath);
 }
 
 void CVeltraDoc::SetModifiedFlag(bool modified) {
@@ -317,7 +317,7 @@ void CVeltraDoc::ApplyBindingResults() {
     textViewDue_ = false;
     if (viewMode_ == kViewText) RunViewCommand(kViewText);
   }
-  UpdateAllViews(nullptr, kHintBindingDone);
+  UpdateAllViews(nullptr, UpdateHint::kHintBindingDone);
 }
 
 }  // namespace tarn

@@ -58,10 +58,14 @@ enum class UpdateHint : int {
   kHintRefill = 82,
   kHintCopyRows = 4097,
 };
-using enum UpdateHint;
 
 // The hint that announces a newly selected object: its node letter.
 UpdateHint SelectionHint(const CEDIParseObject& node);
+// Whether a hint is such a node letter (it carries the newly selected object).
+inline bool IsSelectionHint(UpdateHint hint) {
+  return hint == UpdateHint::kHintFile || hint == UpdateHint::kHintInterchange ||
+         hint == UpdateHint::kHintGroup || hint == UpdateHint::kHintTransaction;
+}
 
 namespace ui {
 struct CTreeNodeRequest;

@@ -169,28 +169,28 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
 void CVeltraDoc::OnViewRefresh() {
   FinishBinding();
   if (!file_ || !modified_ || !refreshNeeded_) {
-    UpdateAllViews(nullptr, kHintRedraw);
+    UpdateAllViews(nullptr, UpdateHint::kHintRedraw);
     return;
   }
   std::string temp;
   std::string error;
   if (!MakeTempFilePath(temp, "tmp", false)) {
-    UpdateAllViews(nullptr, kHintRedraw);
+    UpdateAllViews(nullptr, UpdateHint::kHintRedraw);
     return;
   }
   if (!SaveFileSafely(temp, WriteModel(), error)) {
     ::unlink(temp.c_str());
-    UpdateAllViews(nullptr, kHintRedraw);
+    UpdateAllViews(nullptr, UpdateHint::kHintRedraw);
     return;
   }
   const int parsed = ParseFile(temp, true, false);
   ::unlink(temp.c_str());
   if (parsed == kParseCancelled) {  // the edited model stays, still to be refreshed
-    UpdateAllViews(nullptr, kHintRedraw);
+    UpdateAllViews(nullptr, UpdateHint::kHintRedraw);
     return;
   }
   refreshNeeded_ = false;
-  UpdateAllViews(nullptr, kHintRebuild);
+  UpdateAllViews(nullptr, UpdateHint::kHintRebuild);
   SetSelectionPath("-");
 }
 
@@ -208,18 +208,18 @@ void CVeltraDoc::OnFileReload() {
   if (parseCancelled_) {
     file_ = std::move(keptFile);
     rawData_ = std::move(keptBytes);
-    UpdateAllViews(nullptr, kHintRedraw);
+    UpdateAllViews(nullptr, UpdateHint::kHintRedraw);
     return;
   }
   if (opened) SetPathName(pathName_);
   SetModifiedFlag(modified);
-  UpdateAllViews(nullptr, kHintRebuild);
+  UpdateAllViews(nullptr, UpdateHint::kHintRebuild);
   SetSelectionPath("-");
 }
 
 bool CVeltraDoc::OnNewDocument() {
   DropModel();
-  UpdateAllViews(nullptr, kHintProperties);
+  UpdateAllViews(nullptr, UpdateHint::kHintProperties);
   refreshNeeded_ = false;
   return true;
 }
@@ -350,7 +350,7 @@ void CVeltraDoc::AfterSave(const std::string& path) {
   }
   // Otherwise the model stands (the edits' findings are checked as they are made, and the
   // segment list keeps its undo steps); the views that show the bytes show those written.
-  if (!savedAsHeld_ && RebuildRawData()) UpdateAllViews(nullptr, kHintRedraw);
+  if (!savedAsHeld_ && RebuildRawData()) UpdateAllViews(nullptr, UpdateHint::kHintRedraw);
 }
 
 void CVeltraDoc::ReadSavedBytes(const std::string& path) {
@@ -364,12 +364,12 @@ void CVeltraDoc::ReadSavedBytes(const std::string& path) {
     }
     parsePath = temp;
   }
-  UpdateAllViews(nullptr, kHintClear);
+  UpdateAllViews(nullptr, UpdateHint::kHintClear);
   const int parsed = ParseFile(parsePath, true, false);
   if (!temp.empty()) ::unlink(temp.c_str());
   // A cancelled read leaves the model as it was, still to be refreshed.
   if (parsed == kParseCancelled) refreshNeeded_ = true;
-  UpdateAllViews(nullptr, kHintRebuild);
+  UpdateAllViews(nullptr, UpdateHint::kHintRebuild);
   SetSelectionPath("-");
 }
 

@@ -307,7 +307,7 @@ void DocumentAfterProperties(CVeltraDoc& doc, int result, CDocView* sender) {
   if (result != kPropertiesOk) return;
   doc.RebuildRawData();
   doc.SetModifiedFlag(true);
-  doc.UpdateAllViews(sender, kHintRebuild);
+  doc.UpdateAllViews(sender, UpdateHint::kHintRebuild);
 }
 
 bool PropertiesEnabled(const CEDIParseObject* object, bool freeForm) {

@@ -117,7 +117,7 @@ TEST_F(DeferredBindingTest, AnObjectAsksForItsInterchangeAloneAndTheFileForAll) 
   EXPECT_EQ(d.doc.GetBindingLeft(), 2u);
   d.doc.BindObject(txn);  // bound already: nothing more
   EXPECT_EQ(d.doc.GetBindingLeft(), 2u);
-  EXPECT_EQ(view.Count(kHintBindingDone), 0);
+  EXPECT_EQ(view.Count(UpdateHint::kHintBindingDone), 0);
   // The file: every interchange, then the results once.
   d.doc.BindObject(d.doc.GetFile());
   EXPECT_FALSE(d.doc.IsBinding());
@@ -125,9 +125,9 @@ TEST_F(DeferredBindingTest, AnObjectAsksForItsInterchangeAloneAndTheFileForAll) 
   EXPECT_EQ(Findings(*EnvAt(d.doc, 0)), 4);
   EXPECT_EQ(GroupMessages(*EnvAt(d.doc, 3)), 1);
   EXPECT_EQ(d.viewCommands, std::vector<int>{kViewText});
-  EXPECT_EQ(view.Count(kHintBindingDone), 1);
+  EXPECT_EQ(view.Count(UpdateHint::kHintBindingDone), 1);
   d.doc.FinishBinding();
-  EXPECT_EQ(view.Count(kHintBindingDone), 1);
+  EXPECT_EQ(view.Count(UpdateHint::kHintBindingDone), 1);
   d.doc.RemoveView(&view);
 }
 
@@ -235,10 +235,10 @@ TEST_F(DeferredBindingTest, AListenerAppliesTheResultsWhenItChooses) {
   d.doc.FinishBinding();
   EXPECT_EQ(told, 1);
   EXPECT_TRUE(d.viewCommands.empty());
-  EXPECT_EQ(view.Count(kHintBindingDone), 0);
+  EXPECT_EQ(view.Count(UpdateHint::kHintBindingDone), 0);
   d.doc.ApplyBindingResults();
   EXPECT_EQ(d.viewCommands, std::vector<int>{kViewText});
-  EXPECT_EQ(view.Count(kHintBindingDone), 1);
+  EXPECT_EQ(view.Count(UpdateHint::kHintBindingDone), 1);
   d.doc.RemoveView(&view);
 }
 

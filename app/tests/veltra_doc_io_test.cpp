@@ -123,7 +123,7 @@ TEST(VeltraDocFiles, SavedFileIsWhatTheDocumentHolds) {
   EXPECT_EQ(AllFindings(*d.doc.GetFile()), AllFindings(*fresh.doc.GetFile()));
   const CEDISeg* trailer = d.doc.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction()->GetLastSegment();
   EXPECT_EQ(trailer->GetElement(0), count);
-  EXPECT_NE(std::find(view.hints.begin(), view.hints.end(), kHintRebuild), view.hints.end());
+  EXPECT_NE(std::find(view.hints.begin(), view.hints.end(), UpdateHint::kHintRebuild), view.hints.end());
 
   // A clean file, edited: the model stands, and the bytes held are those written.
   view.hints.clear();
@@ -134,8 +134,8 @@ TEST(VeltraDocFiles, SavedFileIsWhatTheDocumentHolds) {
   EXPECT_EQ(d.doc.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction(), txn);
   EXPECT_EQ(d.doc.GetRawData(), ReadFileBytes(path));
   EXPECT_NE(ReadFileBytes(path), saved);
-  EXPECT_EQ(std::find(view.hints.begin(), view.hints.end(), kHintRebuild), view.hints.end());
-  EXPECT_NE(std::find(view.hints.begin(), view.hints.end(), kHintRedraw), view.hints.end());
+  EXPECT_EQ(std::find(view.hints.begin(), view.hints.end(), UpdateHint::kHintRebuild), view.hints.end());
+  EXPECT_NE(std::find(view.hints.begin(), view.hints.end(), UpdateHint::kHintRedraw), view.hints.end());
   d.doc.RemoveView(&view);
 }
 
@@ -370,7 +370,7 @@ TEST(VeltraDocFiles, RefreshReparsesOnlyAModifiedModelThatNeedsIt) {
   RecordingView view;
   d.doc.AddView(&view);
   d.doc.OnViewRefresh();
-  EXPECT_EQ(view.hints, std::vector<UpdateHint>{kHintRedraw});
+  EXPECT_EQ(view.hints, std::vector<UpdateHint>{UpdateHint::kHintRedraw});
 
   CEDIFile* before = d.doc.GetFile();
   d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000777");
@@ -384,7 +384,7 @@ TEST(VeltraDocFiles, RefreshReparsesOnlyAModifiedModelThatNeedsIt) {
   EXPECT_NE(d.doc.GetFile(), before);
   EXPECT_EQ(d.doc.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000777");
   EXPECT_NE(d.doc.GetRawData().find("000000777"), std::string::npos);
-  EXPECT_EQ(view.hints, (std::vector<UpdateHint>{kHintRebuild, kHintSelectPath}));
+  EXPECT_EQ(view.hints, (std::vector<UpdateHint>{UpdateHint::kHintRebuild, UpdateHint::kHintSelectPath}));
   EXPECT_EQ(d.doc.GetSelectionPath(), "-");
   EXPECT_TRUE(d.doc.IsModified());
   EXPECT_FALSE(d.doc.IsRefreshNeeded());
@@ -403,7 +403,7 @@ TEST(VeltraDocFiles, ReloadReadsTheDiskAgain) {
   d.doc.OnFileReload();
   EXPECT_FALSE(d.doc.IsBusy());
   EXPECT_EQ(d.doc.GetFirstEnvelope()->GetStandard(), 1);
-  EXPECT_EQ(view.hints, (std::vector<UpdateHint>{kHintRebuild, kHintSelectPath}));
+  EXPECT_EQ(view.hints, (std::vector<UpdateHint>{UpdateHint::kHintRebuild, UpdateHint::kHintSelectPath}));
 
   ::unlink(path.c_str());
   d.doc.OnFileReload();
@@ -531,7 +531,7 @@ TEST(VeltraDocFiles, ACancelledParseLeavesTheDocumentAsItWas) {
     EXPECT_EQ(open.doc.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000777");
     EXPECT_EQ(open.doc.GetRawData(), bytes);
     EXPECT_TRUE(open.doc.IsModified());
-    EXPECT_EQ(view.hints, (std::vector<UpdateHint>{kHintRedraw, kHintRedraw}));
+    EXPECT_EQ(view.hints, (std::vector<UpdateHint>{UpdateHint::kHintRedraw, UpdateHint::kHintRedraw}));
     open.doc.RemoveView(&view);
   }
 }

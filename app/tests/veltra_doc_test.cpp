@@ -86,11 +86,11 @@ TEST(VeltraDoc, HintsReachEveryViewButTheSender) {
   doc.AddView(&a);
   doc.AddView(&b);
   doc.AddView(&a);
-  doc.UpdateAllViews(&a, kHintRefill);
+  doc.UpdateAllViews(&a, UpdateHint::kHintRefill);
   EXPECT_TRUE(a.hints.empty());
-  EXPECT_EQ(b.hints, std::vector<UpdateHint>{kHintRefill});
+  EXPECT_EQ(b.hints, std::vector<UpdateHint>{UpdateHint::kHintRefill});
   doc.SetSelectionPath("1/2/3");
-  EXPECT_EQ(a.hints, std::vector<UpdateHint>{kHintSelectPath});
+  EXPECT_EQ(a.hints, std::vector<UpdateHint>{UpdateHint::kHintSelectPath});
   EXPECT_EQ(doc.GetSelectionPath(), "1/2/3");
 
   // A view that removes another while handling a hint: the removed one hears nothing more.
@@ -106,10 +106,10 @@ TEST(VeltraDoc, HintsReachEveryViewButTheSender) {
   remover.other = &c;
   doc2.AddView(&remover);
   doc2.AddView(&c);
-  doc2.UpdateAllViews(nullptr, kHintRedraw);
+  doc2.UpdateAllViews(nullptr, UpdateHint::kHintRedraw);
   EXPECT_TRUE(c.hints.empty());
-  EXPECT_EQ(static_cast<int>(kHintTransaction), 84);
-  EXPECT_EQ(static_cast<int>(kHintCopyRows), 4097);
+  EXPECT_EQ(static_cast<int>(UpdateHint::kHintTransaction), 84);
+  EXPECT_EQ(static_cast<int>(UpdateHint::kHintCopyRows), 4097);
 }
 
 

@@ -303,7 +303,7 @@ void CChildFrame::SwitchPaneOrder() {
   splitter_->SplitVertically(right, left, splitter_->GetClientSize().x - leftWidth);
   std::swap(tree_column_, second_column_);
   if (doc_) {
-    doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+    doc_->UpdateAllViews(nullptr, UpdateHint::kHintRebuild, nullptr);
     doc_->SetSelectionPath("-");
   }
 }

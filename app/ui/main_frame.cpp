@@ -628,9 +628,10 @@ bool CMainFrame::ShowOptions() {
 
 void CMainFrame::ApplySettingsChanges(bool lineBreaksChanged) {
   for (int i = 0; i < GetDocumentCount(); ++i)
-    if (CChildFrame* child = GetChildAt(i)) child->GetDocument()->UpdateAllViews(nullptr, kHintRedraw);
+    if (CChildFrame* child = GetChildAt(i))
+      child->GetDocument()->UpdateAllViews(nullptr, UpdateHint::kHintRedraw);
   if (lineBreaksChanged && GetViewComboMode() == kViewText && active_doc_)
-    active_doc_->UpdateAllViews(nullptr, kHintLineBreaks);
+    active_doc_->UpdateAllViews(nullptr, UpdateHint::kHintLineBreaks);
 }
 
 void CMainFrame::OnSettings(wxCommandEvent& event) {

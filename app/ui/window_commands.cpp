@@ -261,7 +261,7 @@ void CWindowCommands::ManageMacros() {
     manager.ShowModal();
   }
   // The segment lists build their macro maps again as they refill.
-  if (CVeltraDoc* doc = frame_->GetActiveDocument()) doc->UpdateAllViews(nullptr, kHintRefill);
+  if (CVeltraDoc* doc = frame_->GetActiveDocument()) doc->UpdateAllViews(nullptr, UpdateHint::kHintRefill);
 }
 
 // ---- new documents ------------------------------------------------------------------------
@@ -388,7 +388,7 @@ void CWindowCommands::SetRowStyle(int style) {
   CChildFrame* child = Active();
   if (!child) return;
   child->GetDocument()->SetRowStyle(style);
-  child->GetDocument()->UpdateAllViews(nullptr, kHintRefill);
+  child->GetDocument()->UpdateAllViews(nullptr, UpdateHint::kHintRefill);
 }
 
 void CWindowCommands::SwitchPaneOrder() {
@@ -424,7 +424,7 @@ bool CWindowCommands::Purge(CChildFrame* child) {
   // object shown beside it (which may be one of them).
   CEDIPurge dialog(frame_, file, [doc, child] {
     child->SetActiveNode(nullptr);
-    doc->UpdateAllViews(nullptr, kHintClear);
+    doc->UpdateAllViews(nullptr, UpdateHint::kHintClear);
   });
   const bool purged = dialog.ShowModal() == wxID_OK;
   // OK without a row deleted leaves the document as it was.
@@ -433,12 +433,12 @@ bool CWindowCommands::Purge(CChildFrame* child) {
       if (!IsQuiet()) wxMessageBox(tooltext::kMailbagOff, kAppTitle, wxOK | wxICON_INFORMATION, frame_);
       file.SetMailbag(false);
     }
-    doc->UpdateAllViews(nullptr, kHintClear);
+    doc->UpdateAllViews(nullptr, UpdateHint::kHintClear);
     doc->SetModifiedFlag(true);
     doc->RebuildRawData();
   }
   doc->SetBusy(false);
-  doc->UpdateAllViews(nullptr, kHintRebuild);
+  doc->UpdateAllViews(nullptr, UpdateHint::kHintRebuild);
   return purged;
 }
 

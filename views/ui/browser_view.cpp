@@ -74,7 +74,7 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IVi
   // The first page comes with the first update; a view put in place without one (a switch of
   // the view mode) shows its page once it is in place.
   CallAfter([this] {
-    if (GetHintCount() == 0) OnUpdate(nullptr, kHintRedraw, nullptr);
+    if (GetHintCount() == 0) OnUpdate(nullptr, UpdateHint::kHintRedraw, nullptr);
   });
 }
 

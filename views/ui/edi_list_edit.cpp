@@ -112,7 +112,7 @@ void CEDIListView::SetRowTexts(int row) {
   }
   CVeltraDoc* doc = GetDocument();
   if (doc && doc->IsTreeRefreshPending()) {
-    doc->UpdateAllViews(this, kHintRefreshTree);
+    doc->UpdateAllViews(this, UpdateHint::kHintRefreshTree);
     doc->SetTreeRefreshPending(false);
   }
 }
@@ -125,7 +125,7 @@ void CEDIListView::RecheckAfterEdit() {
   std::fill(m_checked.begin(), m_checked.end(), true);
   Refresh();
   if (doc) {
-    doc->UpdateAllViews(this, kHintRefreshTree);
+    doc->UpdateAllViews(this, UpdateHint::kHintRefreshTree);
     doc->SetTreeRefreshPending(false);
   }
   if (IViewFrame* frame = Frame())

@@ -195,17 +195,19 @@ void CEDIListView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& pay
   NoteHint(hint, payload);
   // The structure changed (a tree command, a new parse): recorded rows and transactions may
   // be gone.
-  if (hint == kHintRebuild || hint == kHintClear) m_undo.Clear();
+  if (hint == UpdateHint::kHintRebuild || hint == UpdateHint::kHintClear) m_undo.Clear();
   switch (hint) {
-    case kHintTransaction:
-    case kHintRefill:
+    case UpdateHint::kHintTransaction:
+    case UpdateHint::kHintRefill:
       FillSegments(payload.node ? static_cast<CEDITxn*>(payload.node) : m_rows.GetTransaction(),
-                   hint == kHintRefill);
+                   hint == UpdateHint::kHintRefill);
       return;
-    case kHintCopyRows: CopyAllRows(); return;
-    case kHintSelectPath:
+    case UpdateHint::kHintCopyRows:
+      CopyAllRows();
       return;
-    case kHintEditView:
+    case UpdateHint::kHintSelectPath:
+      return;
+    case UpdateHint::kHintEditView:
       if (IsTallvexEnabled() && IsTallvexUpdateOn() && GetMacroMap()) RunAllMacros(true);
       return;
     default: break;

@@ -329,8 +329,10 @@ void CEDITreeView::OnInitialUpdate() {
 
 void CEDITreeView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
   switch (hint) {
-    case kHintRebuild: BuildTree(); break;
-    case kHintClear:
+    case UpdateHint::kHintRebuild:
+      BuildTree();
+      break;
+    case UpdateHint::kHintClear:
       // The model changes next: the Errors pane lets go of its lines when it reads them from
       // this model; the views list them again once the model is there.
       if (frame_) frame_->ReleaseErrorsOf(doc_ ? doc_->GetFile() : nullptr);
@@ -341,17 +343,21 @@ void CEDITreeView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& pay
       UnselectAll();
       DeleteAllItems();
       break;
-    case kHintProperties: OnNodeRequest(payload.request); break;
-    case kHintSelectPath:
+    case UpdateHint::kHintProperties:
+      OnNodeRequest(payload.request);
+      break;
+    case UpdateHint::kHintSelectPath:
       if (doc_) SelectByPath(doc_->GetSelectionPath());
       break;
-    case kHintRefreshTree:
+    case UpdateHint::kHintRefreshTree:
       // A value a label is made of may have changed (a control number, a transaction's
       // reference value): the labels are made again, and the images with them.
       RefreshLabels();
       RefreshImages();
       break;
-    case kHintBindingDone: StartRefreshImages(); break;  // the findings of binding are in
+    case UpdateHint::kHintBindingDone:
+      StartRefreshImages();
+      break;  // the findings of binding are in
     default: Refresh(); break;
   }
 }
@@ -581,7 +587,7 @@ void CEDITreeView::ManageMacros() {
     CTallvexMacroManager manager(this, DictionariesOf(doc_), *store, txn ? ManagerFilterOf(*txn) : MacroManagerFilter{});
     manager.ShowModal();
   }
-  if (txn && doc_) doc_->UpdateAllViews(nullptr, kHintRefill);
+  if (txn && doc_) doc_->UpdateAllViews(nullptr, UpdateHint::kHintRefill);
 }
 
 void CEDITreeView::OnManageMacros(wxCommandEvent&) { ManageMacros(); }
@@ -835,7 +841,7 @@ void CEDITreeView::QueueNodeRequest(std::unique_ptr<CTreeNodeRequest> request) {
 
 void CEDITreeView::DeliverQueuedRequest() {
   std::unique_ptr<CTreeNodeRequest> request = std::move(pending_request_);
-  if (request && doc_) doc_->UpdateAllViews(nullptr, kHintProperties, request.get());
+  if (request && doc_) doc_->UpdateAllViews(nullptr, UpdateHint::kHintProperties, request.get());
 }
 
 // ---- errors -------------------------------------------------------------------------------------
@@ -1145,7 +1151,7 @@ void CEDITreeView::StructureChanged(const std::vector<CEDIParseObject*>& select)
   doc_->SetModifiedFlag(true);
   doc_->RebuildRawData();
   // Every view hears of it (the segment list lets go of its undo steps).
-  doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+  doc_->UpdateAllViews(nullptr, UpdateHint::kHintRebuild, nullptr);
   // The analyst goes on where the change was made, not at the default level the rebuild chose.
   if (!select.empty()) MarkObjects(select);
 }
@@ -1198,10 +1204,11 @@ void CEDITreeView::DeleteSelected(bool confirm) {
   UnselectAll();
   SetActiveNode(nullptr);
   // The tree lets go of its items before the objects go.
-  doc_->UpdateAllViews(nullptr, kHintClear, nullptr);
+  doc_->UpdateAllViews(nullptr, UpdateHint::kHintClear, nullptr);
   for (CEDIParseObject* o : outer) deleted = RemoveObject(DictionariesOf(doc_), *o) || deleted;
   if (deleted) StructureChanged(neighbour ? std::vector<CEDIParseObject*>{neighbour} : std::vector<CEDIParseObject*>{});
-  else doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+  else
+    doc_->UpdateAllViews(nullptr, UpdateHint::kHintRebuild, nullptr);
   RefreshImages();
   OnViewErrors();
 }
@@ -1239,7 +1246,7 @@ void CEDITreeView::SelectTransactions(bool underMarkedOnly) {
     RestoreCaret(caret);
   });
   Thaw();
-  if (doc_) doc_->UpdateAllViews(this, kHintRebuild, nullptr);
+  if (doc_) doc_->UpdateAllViews(this, UpdateHint::kHintRebuild, nullptr);
 }
 
 void CEDITreeView::OnIncrementControlNumber() {
@@ -1305,7 +1312,7 @@ void CEDITreeView::Inserted(const wxTreeItemId& parent, CEDIParseObject* object)
   BindAsOpened(DictionariesOf(doc_), *object, doc_->GetPlaceOnOpen());
   doc_->SetModifiedFlag(true);
   doc_->RebuildRawData();
-  doc_->UpdateAllViews(this, kHintRebuild, nullptr);
+  doc_->UpdateAllViews(this, UpdateHint::kHintRebuild, nullptr);
   AddNode(parent, object);
   if (parent != GetRootItem() && !IsExpanded(parent)) Expand(parent);
   SetCaret(FindObjectItem(object));
@@ -1857,7 +1864,7 @@ bool CEDITreeView::DropSelectedOn(const wxTreeItemId& target, bool move) {
   // went with it and is skipped.
   UnselectAll();
   SetActiveNode(nullptr);
-  doc_->UpdateAllViews(nullptr, kHintClear, nullptr);
+  doc_->UpdateAllViews(nullptr, UpdateHint::kHintClear, nullptr);
   std::unordered_set<const CEDIParseObject*> moved;
   std::vector<CEDIParseObject*> placed;
   for (CEDIParseObject* o : sources) {
@@ -1871,7 +1878,8 @@ bool CEDITreeView::DropSelectedOn(const wxTreeItemId& target, bool move) {
   const bool changed = !placed.empty();
   // The moved or copied objects are the ones marked afterwards.
   if (changed) StructureChanged(placed);
-  else doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+  else
+    doc_->UpdateAllViews(nullptr, UpdateHint::kHintRebuild, nullptr);
   return changed;
 }
 

@@ -75,7 +75,8 @@ void CHexView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload
   NoteHint(hint, payload);
   // A save may have made the document's bytes anew: the dump is made again from them.
   CVeltraDoc* doc = GetDocument();
-  if (hint == kHintRebuild || (doc && &doc->GetRawData() != m_shown)) BuildDump();
+  if (hint == UpdateHint::kHintRebuild || (doc && &doc->GetRawData() != m_shown))
+    BuildDump();
   else Refresh();
 }
 

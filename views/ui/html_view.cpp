@@ -48,10 +48,11 @@ void CHTMLView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payloa
   // Selecting by path moves the tree, whose selection brings the page. A node request
   // (kHintProperties) is the tree's: it sends the active node's letter to the views before it
   // selects anything.
-  if (hint == kHintSelectPath || hint == kHintProperties || !GetDocumentTree()) return;
+  if (hint == UpdateHint::kHintSelectPath || hint == UpdateHint::kHintProperties || !GetDocumentTree())
+    return;
   // The end of the binding changes nothing on a page of the one selected node: it was bound
   // when it was selected. Nodes marked besides it may have been shown before theirs.
-  if (hint == kHintBindingDone && rendered_ <= 1) return;
+  if (hint == UpdateHint::kHintBindingDone && rendered_ <= 1) return;
   RenderPage();
 }
 
@@ -146,7 +147,7 @@ void CHTMLView::OpenPropertySheet(const PageLinkTarget& target, CEDIEnv* env, CE
   CVeltraDoc* doc = GetDocument();
   if (result != kPropertiesOk || !doc) return;
   doc->SetModifiedFlag(true);
-  doc->UpdateAllViews(nullptr, kHintProperties, request.get());
+  doc->UpdateAllViews(nullptr, UpdateHint::kHintProperties, request.get());
 }
 
 }  // namespace tarn::ui

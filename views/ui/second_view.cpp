@@ -40,7 +40,7 @@ void CSecondView::ShowProperties(const std::vector<std::pair<std::string, std::s
 void CSecondView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
   NoteHint(hint, payload);
   // A kind letter comes with the selected engine object.
-  if ((hint == kHintFile || hint == kHintInterchange || hint == kHintGroup || hint == kHintTransaction) && payload.node)
+  if (IsSelectionHint(hint) && payload.node)
     ShowProperties(DescribeNode(DictionariesOf(GetDocument()), *payload.node));
 }
 

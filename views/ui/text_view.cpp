@@ -24,11 +24,6 @@ constexpr int kIdLineBreaks = WxIdOf(32827);
 constexpr int kIdCut = WxIdOf(57635);
 constexpr int kIdSelectAll = WxIdOf(57642);
 
-// The hints that carry a newly selected tree node: the text stays as it is.
-bool IsNodeHint(UpdateHint hint) {
-  return hint == kHintFile || hint == kHintInterchange || hint == kHintGroup || hint == kHintTransaction;
-}
-
 }  // namespace
 
 wxFont TextViewFont() {
@@ -76,9 +71,10 @@ void CTextView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payloa
   NoteHint(hint, payload);
   // The typed text is the document until the edit ends: nothing reloads it from the model.
   if (m_freeForm) return;
-  if (hint == kHintLineBreaks) {
+  if (hint == UpdateHint::kHintLineBreaks) {
     ToggleLineBreaks();
-  } else if (hint != kHintSelectPath && hint != kHintBindingDone && !IsNodeHint(hint)) {  // binding leaves the bytes
+  } else if (hint != UpdateHint::kHintSelectPath && hint != UpdateHint::kHintBindingDone &&
+             !IsSelectionHint(hint)) {  // binding leaves the bytes
     ReloadText();
   }
 }
@@ -134,7 +130,7 @@ void CTextView::EndFreeForm() {
   SetFreeForm(false);
   m_savedText.clear();
   CVeltraDoc* doc = GetDocument();
-  doc->UpdateAllViews(nullptr, kHintRebuild);
+  doc->UpdateAllViews(nullptr, UpdateHint::kHintRebuild);
   doc->SetSelectionPath("-");
 }
 
@@ -183,7 +179,7 @@ bool CTextView::FinishFreeForm() {
   } else if (parsed == 0) {
     // The parse replaced the model: the other views let go of the objects they showed before
     // the question's loop lets them paint or update their commands.
-    doc->UpdateAllViews(this, kHintRebuild);
+    doc->UpdateAllViews(this, UpdateHint::kHintRebuild);
     if (m_frame) {
       m_frame->ShowErrorsPane();
       m_frame->ListErrors(doc->GetFile());
@@ -207,7 +203,7 @@ bool CTextView::FinishFreeForm() {
     }
     EndFreeForm();
   } else {
-    doc->UpdateAllViews(this, kHintRebuild);  // the failed parse may have dropped the model
+    doc->UpdateAllViews(this, UpdateHint::kHintRebuild);  // the failed parse may have dropped the model
     Ask({viewtext::kFreeFormParseFailed, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
     if (m_frame) m_frame->ListErrors(nullptr);
     doc->ParseFile(path, true, false);

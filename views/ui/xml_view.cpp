@@ -34,7 +34,7 @@ void CXMLView::DeletePageFile() {
 
 void CXMLView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
   NoteHint(hint, payload);
-  if (hint == kHintSelectPath || !GetDocumentTree()) return;
+  if (hint == UpdateHint::kHintSelectPath || !GetDocumentTree()) return;
   RenderPage();
 }
 

@@ -265,7 +265,7 @@ TEST_F(FindPaneTest, LongSearchRunsInSlicesAndStops) {
   // A rebuild of the tree ends a running search.
   ASSERT_TRUE(pane->Search());
   ASSERT_TRUE(pane->IsSearching());
-  child->GetDocument()->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+  child->GetDocument()->UpdateAllViews(nullptr, UpdateHint::kHintRebuild, nullptr);
   pane->FinishSearch();
   EXPECT_LT(pane->GetResults().size(), 300u);
 }

@@ -215,9 +215,9 @@ TEST_F(HtmlViewTest, SelectedInterchangeGroupAndTransactionShowTheirPages) {
   // Hint 4 (select by path) alone renders nothing; any other hint renders the page anew.
   const std::string file = view->GetShownFile();
   ASSERT_EQ(std::remove(file.c_str()), 0);
-  view->OnUpdate(nullptr, kHintSelectPath, nullptr);
+  view->OnUpdate(nullptr, UpdateHint::kHintSelectPath, nullptr);
   EXPECT_FALSE(std::filesystem::exists(file));
-  view->OnUpdate(nullptr, kHintRedraw, nullptr);
+  view->OnUpdate(nullptr, UpdateHint::kHintRedraw, nullptr);
   EXPECT_TRUE(std::filesystem::exists(file));
 
   // Two marked transactions show on one page, in tree order.

@@ -420,9 +420,9 @@ TEST_F(ListEditTest, StructureHintsForgetTheUndoSteps) {
   Select(2);
   list_->OnEditDelete();
   ASSERT_TRUE(list_->GetUndoStack().CanUndo());
-  list_->OnUpdate(nullptr, kHintRefreshTree, nullptr);
+  list_->OnUpdate(nullptr, UpdateHint::kHintRefreshTree, nullptr);
   EXPECT_TRUE(list_->GetUndoStack().CanUndo());
-  list_->OnUpdate(nullptr, kHintRebuild, nullptr);
+  list_->OnUpdate(nullptr, UpdateHint::kHintRebuild, nullptr);
   EXPECT_FALSE(list_->GetUndoStack().CanUndo());
   list_->OnEditUndo();  // nothing to do
   EXPECT_EQ(list_->GetRows().GetRowCount(), 6);

@@ -378,7 +378,7 @@ TEST_F(ListMacrosTest, TreeOpensTheManagerForTheSelectedTransaction) {
   EXPECT_FALSE(seen.create);
   // Afterwards the segment list refills.
   EXPECT_GT(list_->GetHintCount(), hints);
-  EXPECT_EQ(list_->GetLastHint(), kHintRefill);
+  EXPECT_EQ(list_->GetLastHint(), UpdateHint::kHintRefill);
 
   // Over an interchange too (the manager then lists every macro, as the main menu's command
   // does), but not with Tallvex off.

@@ -161,7 +161,7 @@ TEST_F(ListViewTest, CopyRows) {
   list->ClearSelection();
   m_frame->DoMenuUpdates();
   EXPECT_FALSE(m_frame->GetMenuBar()->IsEnabled(ID_EDIT_COPY));
-  child->GetDocument()->UpdateAllViews(nullptr, kHintCopyRows, nullptr);
+  child->GetDocument()->UpdateAllViews(nullptr, UpdateHint::kHintCopyRows, nullptr);
   ASSERT_TRUE(PasteTextFromClipboard(pasted));
   EXPECT_EQ(pasted.substr(0, 24), "ST*850*0001\nBEG*00*SA*PO");
   EXPECT_EQ(std::count(pasted.begin(), pasted.end(), '\n'), 6);

@@ -160,7 +160,7 @@ TEST_F(OpenFileTest, ClickOnATransactionReachesTheSecondView) {
 
   CContentView* view = child->GetSecondView();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->GetLastHint(), kHintTransaction);
+  EXPECT_EQ(view->GetLastHint(), UpdateHint::kHintTransaction);
   EXPECT_EQ(view->GetLastObject(), second);
   EXPECT_EQ(child->GetActiveNode(), second);
   // The Edit view lists the segments of the transaction clicked.

@@ -235,7 +235,7 @@ TEST_F(TreeViewTest, SelectingATransactionSendsItsHintToTheSecondView) {
 
   CContentView* second = child->GetSecondView();
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->GetLastHint(), kHintTransaction);
+  EXPECT_EQ(second->GetLastHint(), UpdateHint::kHintTransaction);
   EXPECT_EQ(second->GetLastObject(), txn);
   EXPECT_EQ(child->GetActiveNode(), txn);
   EXPECT_EQ(tree->GetActiveKind(), 'T');
@@ -526,12 +526,12 @@ TEST_F(TreeViewTest, HintsRebuildClearAndRefreshImages) {
   CVeltraDoc* doc = child->GetDocument();
   CEDITxn* txn = FirstTxn(*doc->GetFile());
   txn->Messages().AddErrorF(201, "late error");
-  doc->UpdateAllViews(nullptr, kHintRefreshTree, nullptr);
+  doc->UpdateAllViews(nullptr, UpdateHint::kHintRefreshTree, nullptr);
   EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(txn)), 5);
   EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(doc->GetFile()->GetFirstEnvelope())), 3);
-  doc->UpdateAllViews(nullptr, kHintClear, nullptr);
+  doc->UpdateAllViews(nullptr, UpdateHint::kHintClear, nullptr);
   EXPECT_EQ(tree->GetRootObject(), nullptr);
-  doc->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+  doc->UpdateAllViews(nullptr, UpdateHint::kHintRebuild, nullptr);
   EXPECT_EQ(tree->GetRootObject(), doc->GetFile()->GetFirstEnvelope());
 }
 
@@ -560,14 +560,14 @@ TEST_F(TreeViewTest, NodeRequestsRelabelAndSelect) {
   both.grp = grp;
   both.txn = grp->GetFirstTransaction()->GetNext();
   both.item = tree->FindObjectItem(env);
-  doc->UpdateAllViews(nullptr, kHintProperties, &both);
+  doc->UpdateAllViews(nullptr, UpdateHint::kHintProperties, &both);
   EXPECT_EQ(tree->GetSelectedObject(), both.txn);
 
   // A group request selects the group's first transaction.
   CTreeNodeRequest group;
   group.grp = grp;
   group.item = tree->FindObjectItem(grp);
-  doc->UpdateAllViews(nullptr, kHintProperties, &group);
+  doc->UpdateAllViews(nullptr, UpdateHint::kHintProperties, &group);
   EXPECT_EQ(tree->GetSelectedObject(), grp->GetFirstTransaction());
 }
 
