@@ -306,17 +306,18 @@ int CVeltraApp::RunBatchSplit(CVeltraDoc& doc, const std::string& pattern, bool 
     }
   }
   std::string error;
-  int result = kSplitDone;
+  SplitResult result = SplitResult::kDone;
   if (!byTransaction) {
     result = SplitFileByEnvelope(*file, parts.folder, lists.front(), {}, &error);
   } else {
     // The pieces of every interchange share the numbers in use: none repeats one of the file's.
     SplitControlsInUse inUse = ControlsOfFile(*file);
     std::size_t k = 0;
-    for (const CEDIEnv* env = file->GetFirstEnvelope(); env && result == kSplitDone; env = env->GetNext())
+    for (const CEDIEnv* env = file->GetFirstEnvelope(); env && result == SplitResult::kDone;
+         env = env->GetNext())
       result = SplitFileByTransaction(*file, *env, parts.folder, lists[k++], {}, &error, &inUse);
   }
-  if (result == kSplitDone) return 0;
+  if (result == SplitResult::kDone) return 0;
   return FailJob(std::move(error));
 }
 

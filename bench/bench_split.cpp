@@ -58,16 +58,17 @@ int RunSplitBench(int argc, char** argv) {
   std::tm local{};
   localtime_r(&now, &local);
   int seq = 0;
-  int result = kSplitDone;
+  SplitResult result = SplitResult::kDone;
   std::string error;
-  for (const CEDIEnv* env = file.GetFirstEnvelope(); env && result == kSplitDone; env = env->GetNext()) {
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env && result == SplitResult::kDone;
+       env = env->GetNext()) {
     const auto names = BuildTransactionNames(*env, ExpandSplitPattern(kPattern, *env, &local), seq);
     result = SplitFileByTransaction(file, *env, folder, names, {}, &error);
   }
   const double split = NowSeconds();
   if (own) std::filesystem::remove_all(folder);
   if (!registry.empty()) std::filesystem::remove_all(registry);
-  if (result != kSplitDone) {
+  if (result != SplitResult::kDone) {
     std::fprintf(stderr, "tarnix-bench: split failed (%d) %s\n", result, error.c_str());
     return 1;
   }

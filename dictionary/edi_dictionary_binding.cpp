@@ -218,11 +218,12 @@ int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats)
   bool findings = false;
   CEDIDictTxn* definition = DefinitionOf(txn);
   if (sink) {
-    sink->Begin('T');
+    sink->Begin(EDIValidateKind::kTransaction);
     sink->currentTransaction = &txn;
     if (!definition) {
-      if (!CheckHeaderWithoutMessageType(txn, sink)) sink->Report('T', 206, txn.GetProperty(EDIKey::kTxn));
-      sink->End('T');
+      if (!CheckHeaderWithoutMessageType(txn, sink))
+        sink->Report(EDIValidateKind::kTransaction, EDICode::kTxnSetUnknown, txn.GetProperty(EDIKey::kTxn));
+      sink->End(EDIValidateKind::kTransaction);
       sink->currentTransaction = nullptr;
       return 0;
     }
@@ -230,7 +231,7 @@ int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats)
     const std::string& trailerControl = txn.GetProperty(EDIKey::kTrailerControl);
     CEDIGrp* group = GroupOf(txn);
     auto report = [&](int code) {
-      sink->Report('T', code, "");
+      sink->Report(EDIValidateKind::kTransaction, code, "");
       findings = true;
     };
     if (group && !group->IsNewControl(control)) {
@@ -246,7 +247,7 @@ int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats)
   int result =
       CheckTransactionStructure(sink, *definition, txn, checkRepeats, dict && dict->HasExtendedTables());
   if (sink) {
-    sink->End('T');
+    sink->End(EDIValidateKind::kTransaction);
     sink->currentTransaction = nullptr;
   }
   return result && !findings ? 1 : 0;

@@ -27,7 +27,7 @@ int GroupFindingCode(const CEDIGrp& group) {
 
 int ValidateInterchange(CEDIEnv& env, CEDIValidateContext& sink, GroupControls controls) {
   sink.currentInterchange = &env;
-  sink.Begin('E');
+  sink.Begin(EDIValidateKind::kInterchange);
   int ordinal = 0;
   for (CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext()) {
     sink.groupOrdinal = ++ordinal;
@@ -38,7 +38,7 @@ int ValidateInterchange(CEDIEnv& env, CEDIValidateContext& sink, GroupControls c
     ValidateGroup(*g, sink);
     if (controls == GroupControls::kDropped) g->DropValidatedControls();
   }
-  sink.End('E');
+  sink.End(EDIValidateKind::kInterchange);
   sink.currentInterchange = nullptr;
   return 1;
 }
@@ -49,7 +49,7 @@ int ValidateGroup(CEDIGrp& group, CEDIValidateContext& sink) {
   const bool acknowledgement = kind == "FA" || kind == "CONTRL";
   if (!acknowledgement) {
     sink.currentGroup = &group;
-    sink.Begin('G');
+    sink.Begin(EDIValidateKind::kGroup);
     group.ForgetValidatedControls();
     // Without a dictionary nothing can be checked against definitions: say so
     // once, and leave the transactions unchecked rather than failing them.
@@ -69,20 +69,20 @@ int ValidateGroup(CEDIGrp& group, CEDIValidateContext& sink) {
     const std::string& count = group.GetProperty(EDIKey::kTrailerCount);
     const EDIPropertyText control = group.GetPropertyText(EDIKey::kTrailerControl);
     if (!count.empty() && std::atoi(count.c_str()) != group.GetTransactionCount()) {
-      sink.Report('G', 105, count);
+      sink.Report(EDIValidateKind::kGroup, EDICode::kGroupCountWrong, count);
       result = 0;
     }
     if (!control.empty() && control.View() != group.GetPropertyText(EDIKey::kControl).View()) {
-      sink.Report('G', 104, control);
+      sink.Report(EDIValidateKind::kGroup, EDICode::kGroupControlMismatch, control);
       result = 0;
     }
     if (group.Messages().GetErrorCount() > 0) {
-      sink.Report('G', GroupFindingCode(group), control);
+      sink.Report(EDIValidateKind::kGroup, GroupFindingCode(group), control);
       result = 0;
     }
   }
   if (!acknowledgement) {
-    sink.End('G');
+    sink.End(EDIValidateKind::kGroup);
     sink.currentGroup = nullptr;
   }
   return result;

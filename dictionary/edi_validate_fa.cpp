@@ -121,7 +121,7 @@ Hl7ErrorCode Hl7ErrorOf(int code) {
   if (code == EDICode::kMandatoryElementMissing) return kHl7RequiredField;
   if (code == EDICode::kInvalidCode) return kHl7TableValue;
   if (code > 400 && code < 500) return kHl7DataType;
-  if (code == 206) return kHl7MessageType;  // the message type has no definition
+  if (code == EDICode::kTxnSetUnknown) return kHl7MessageType;  // the message type has no definition
   return kHl7Internal;
 }
 

@@ -27,8 +27,12 @@ inline constexpr int kReleaseSeparator = 31;       // kReleaseIs*, kSubSubIs*
 inline constexpr int kGroupNote = 100;             // kGroupNoDictionary, kPartnerFlagsUnread, kVersionStandIn
 inline constexpr int kGroupStandardUnknown = 102;  // kGroupStandardUnknown
 inline constexpr int kGroupTrailerMissing = 103;   // kGroupIncomplete
+inline constexpr int kGroupControlMismatch = 104;  // (validation: the trailer's control number differs)
+inline constexpr int kGroupCountWrong = 105;       // (validation: the trailer's count of transactions)
 // Transaction.
 inline constexpr int kTxnTrailerMissing = 202;     // kTxnIncomplete
+// (validation: a transaction whose type has no definition and whose header cannot say otherwise)
+inline constexpr int kTxnSetUnknown = 206;
 inline constexpr int kTxnControlMismatch = 203;    // kTxnControlWrong
 inline constexpr int kTxnSegmentCount = 204;       // kTxnCountWrong
 inline constexpr int kTxnControlRepeated = 223;    // kTxnControlRepeated

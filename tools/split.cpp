@@ -141,8 +141,8 @@ class PieceWriter {
 
 // The end of a split: the queued pieces are put in place whatever ended it. Pieces that could
 // not be put in place fail the split, a cancelled one too: its caller would tell them written.
-int Finish(PieceWriter& writer, int result) {
-  return writer.Flush() ? result : kSplitWriteFailed;
+SplitResult Finish(PieceWriter& writer, SplitResult result) {
+  return writer.Flush() ? result : SplitResult::kWriteFailed;
 }
 
 // A file object to write one piece: the source file's properties and dictionary.
@@ -257,11 +257,11 @@ SplitControlsInUse ControlsOfFile(const CEDIFile& file) {
   return inUse;
 }
 
-int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::string& folder,
-                           const std::vector<std::string>& names, const SplitProgress& progress,
-                           std::string* error, SplitControlsInUse* inUse) {
+SplitResult SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::string& folder,
+                                   const std::vector<std::string>& names, const SplitProgress& progress,
+                                   std::string* error, SplitControlsInUse* inUse) {
   const std::size_t total = CountTransactions(env);
-  if (names.size() != total) return kSplitBadNames;
+  if (names.size() != total) return SplitResult::kBadNames;
   SplitControlsInUse ofFile;
   if (!inUse) {
     ofFile = ControlsOfFile(file);
@@ -291,7 +291,7 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
     CEDIGrp* target = group.get();
     piece->AddGroup(std::move(group));
     for (const CEDITxn* txn : source->Transactions()) {
-      if (!Continue(progress, k, total)) return Finish(writer, kSplitCancelled);
+      if (!Continue(progress, k, total)) return Finish(writer, SplitResult::kCancelled);
       auto copy = std::make_unique<CEDITxn>("NONAME", target->GetDictionary(), &piece->Delimiters());
       copy->CopyFrom(*txn);
       CEDITxn* added = copy.get();
@@ -305,33 +305,33 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
                                                 inUse->groups,
                                                 [&] { return stored ? GetNextGroupControlNr(qual, id) : std::string(); },
                                                 groupBase, groupWidth));
-      if (!writer.Write(*out, InFolder(folder, names[k++]))) return Finish(writer, kSplitWriteFailed);
+      if (!writer.Write(*out, InFolder(folder, names[k++]))) return Finish(writer, SplitResult::kWriteFailed);
       target->RemoveTransaction(added);
     }
     piece->RemoveGroup(target);
   }
-  const int result = Finish(writer, kSplitDone);
-  if (result == kSplitDone && progress) progress(total, total);
+  const SplitResult result = Finish(writer, SplitResult::kDone);
+  if (result == SplitResult::kDone && progress) progress(total, total);
   return result;
 }
 
-int SplitFileByEnvelope(const CEDIFile& file, const std::string& folder,
-                        const std::vector<std::string>& names, const SplitProgress& progress,
-                        std::string* error) {
+SplitResult SplitFileByEnvelope(const CEDIFile& file, const std::string& folder,
+                                const std::vector<std::string>& names, const SplitProgress& progress,
+                                std::string* error) {
   const std::size_t total = static_cast<std::size_t>(file.GetEnvelopeCount());
-  if (names.size() != total) return kSplitBadNames;
+  if (names.size() != total) return SplitResult::kBadNames;
   PieceWriter writer(error);
   std::size_t k = 0;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    if (!Continue(progress, k, total)) return Finish(writer, kSplitCancelled);
+    if (!Continue(progress, k, total)) return Finish(writer, SplitResult::kCancelled);
     std::unique_ptr<CEDIFile> out = NewOutputFile(file);
     auto copy = std::make_unique<CEDIEnv>();
     copy->CopyFrom(*env);
     out->AddEnvelope(std::move(copy));
-    if (!writer.Write(*out, InFolder(folder, names[k++]))) return Finish(writer, kSplitWriteFailed);
+    if (!writer.Write(*out, InFolder(folder, names[k++]))) return Finish(writer, SplitResult::kWriteFailed);
   }
-  const int result = Finish(writer, kSplitDone);
-  if (result == kSplitDone && progress) progress(total, total);
+  const SplitResult result = Finish(writer, SplitResult::kDone);
+  if (result == SplitResult::kDone && progress) progress(total, total);
   return result;
 }
 

@@ -70,11 +70,11 @@ std::string FirstRepeatedSplitPath(const std::string& folder, const std::vector<
 // answering false cancels the split before that file.
 using SplitProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
-enum SplitResult : int {
-  kSplitDone = 0,
-  kSplitWriteFailed = 1,  // a file could not be written (named in the error)
-  kSplitCancelled = 2,    // the progress callback stopped it
-  kSplitBadNames = 3,     // the names do not match the transactions or interchanges
+enum class SplitResult {
+  kDone,
+  kWriteFailed,  // a file could not be written (named in the error)
+  kCancelled,    // the progress callback stopped it
+  kBadNames,     // the names do not match the transactions or interchanges
 };
 
 // Control numbers a split by transaction must not hand out: those the file's interchanges and
@@ -94,12 +94,12 @@ SplitControlsInUse ControlsOfFile(const CEDIFile& file);
 // `inUse` (none given: those of `file`) is passed over for the next one; every number handed
 // out joins it. An empty folder is the current folder. `error` (when given) names the file that
 // failed.
-int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::string& folder,
-                           const std::vector<std::string>& names, const SplitProgress& progress = {},
-                           std::string* error = nullptr, SplitControlsInUse* inUse = nullptr);
+SplitResult SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::string& folder,
+                                   const std::vector<std::string>& names, const SplitProgress& progress = {},
+                                   std::string* error = nullptr, SplitControlsInUse* inUse = nullptr);
 // Writes every interchange of `file` to folder + names[k].
-int SplitFileByEnvelope(const CEDIFile& file, const std::string& folder,
-                        const std::vector<std::string>& names, const SplitProgress& progress = {},
-                        std::string* error = nullptr);
+SplitResult SplitFileByEnvelope(const CEDIFile& file, const std::string& folder,
+                                const std::vector<std::string>& names, const SplitProgress& progress = {},
+                                std::string* error = nullptr);
 
 }  // namespace tarn

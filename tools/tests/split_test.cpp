@@ -149,7 +149,7 @@ TEST_F(SplitTest, ByTransactionWritesTheExampleNamesWithNumbersFromTheSource) {
                                           "split2_env=000000905_txn=0002_tp=ZZ,ACME.edi"};
   ASSERT_EQ(names, expected);
   EXPECT_EQ(seq, 2);
-  ASSERT_EQ(SplitFileByTransaction(file_, env, out_, names), kSplitDone);
+  ASSERT_EQ(SplitFileByTransaction(file_, env, out_, names), SplitResult::kDone);
   EXPECT_EQ(FilesBelow(out_), std::set<std::string>(expected.begin(), expected.end()));
 
   const char* txnControls[] = {"0001", "0002"};
@@ -180,7 +180,7 @@ TEST_F(SplitTest, StoredPartnerNumbersAreDrawnForEachPiece) {
   ASSERT_TRUE(WriteControlNr("zz,acme", "500,70,1"));
   CEDIEnv& env = *Envelope(0);
   const std::vector<std::string> names{"a.edi", "b.edi"};
-  ASSERT_EQ(SplitFileByTransaction(file_, env, out_, names), kSplitDone);
+  ASSERT_EQ(SplitFileByTransaction(file_, env, out_, names), SplitResult::kDone);
   Piece a, b;
   ReadPiece(out_ + "/a.edi", a);
   ReadPiece(out_ + "/b.edi", b);
@@ -196,8 +196,10 @@ TEST_F(SplitTest, StoredPartnerNumbersAreDrawnForEachPiece) {
 TEST_F(SplitTest, NumbersOfTheFileAreNeverHandedOutAgain) {
   ASSERT_TRUE(WriteControlNr("zz,acme", "905,41,1"));
   SplitControlsInUse inUse = ControlsOfFile(file_);
-  ASSERT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"a.edi", "b.edi"}, {}, nullptr, &inUse), kSplitDone);
-  ASSERT_EQ(SplitFileByTransaction(file_, *Envelope(1), out_, {"c.edi"}, {}, nullptr, &inUse), kSplitDone);
+  ASSERT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"a.edi", "b.edi"}, {}, nullptr, &inUse),
+            SplitResult::kDone);
+  ASSERT_EQ(SplitFileByTransaction(file_, *Envelope(1), out_, {"c.edi"}, {}, nullptr, &inUse),
+            SplitResult::kDone);
   Piece a, b, c;
   ReadPiece(out_ + "/a.edi", a);
   ReadPiece(out_ + "/b.edi", b);
@@ -219,7 +221,7 @@ TEST_F(SplitTest, ATransactionControlNumberCannotLeaveTheFolder) {
   int seq = 0;
   const std::vector<std::string> names =
       BuildTransactionNames(env, ExpandSplitPattern("{txn}", env, &now), seq);
-  ASSERT_EQ(SplitFileByTransaction(file_, env, out_, names), kSplitDone);
+  ASSERT_EQ(SplitFileByTransaction(file_, env, out_, names), SplitResult::kDone);
   EXPECT_EQ(FilesBelow(scratch_.Path()), std::set<std::string>{"out/.._.._x"});
   // The receiver id with "/" and ":" is cleaned as well.
   EXPECT_EQ(ExpandSplitPattern("{id}", env, &now), "OTHER_CO_1");
@@ -230,22 +232,22 @@ TEST_F(SplitTest, AnEmptyFolderIsTheCurrentFolder) {
   std::filesystem::current_path(out_);
   const int result = SplitFileByTransaction(file_, *Envelope(0), "", {"one.edi", "two.edi"});
   std::filesystem::current_path(before);
-  EXPECT_EQ(result, kSplitDone);
+  EXPECT_EQ(result, SplitResult::kDone);
   EXPECT_EQ(FilesBelow(out_), (std::set<std::string>{"one.edi", "two.edi"}));
 }
 
 TEST_F(SplitTest, AFileThatCannotBeWrittenFailsTheSplit) {
   std::string error;
   EXPECT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_ + "/missing", {"a.edi", "b.edi"}, {}, &error),
-            kSplitWriteFailed);
+            SplitResult::kWriteFailed);
   EXPECT_EQ(error, "Could not write '" + out_ + "/missing/a.edi': No such file or directory.");
   {
     test::ScopedReplaceFailure failure;
-    EXPECT_EQ(SplitFileByEnvelope(file_, out_, {"a.edi", "b.edi"}, {}, &error), kSplitWriteFailed);
+    EXPECT_EQ(SplitFileByEnvelope(file_, out_, {"a.edi", "b.edi"}, {}, &error), SplitResult::kWriteFailed);
   }
   EXPECT_EQ(error, "Could not write '" + out_ + "/a.edi': Input/output error.");
   EXPECT_TRUE(FilesBelow(out_).empty());
-  EXPECT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"only-one.edi"}), kSplitBadNames);
+  EXPECT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"only-one.edi"}), SplitResult::kBadNames);
 }
 
 TEST_F(SplitTest, ProgressIsReportedAndCancelStopsBeforeTheNextFile) {
@@ -255,7 +257,7 @@ TEST_F(SplitTest, ProgressIsReportedAndCancelStopsBeforeTheNextFile) {
                                      calls.emplace_back(done, total);
                                      return done < 1;
                                    }),
-            kSplitCancelled);
+            SplitResult::kCancelled);
   const std::vector<std::pair<std::size_t, std::size_t>> expected{{0, 2}, {1, 2}};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(FilesBelow(out_), std::set<std::string>{"a.edi"});
@@ -269,12 +271,12 @@ TEST_F(SplitTest, CancelledSplitWhosePiecesCannotBePutInPlaceFails) {
   {
     test::ScopedReplaceFailure failure;
     EXPECT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"a.edi", "b.edi"}, stopAtSecond, &error),
-              kSplitWriteFailed);
+              SplitResult::kWriteFailed);
   }
   EXPECT_EQ(error, "Could not write '" + out_ + "/a.edi': Input/output error.");
   EXPECT_TRUE(FilesBelow(out_).empty());
   EXPECT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"a.edi", "b.edi"}, stopAtSecond, &error),
-            kSplitCancelled);
+            SplitResult::kCancelled);
   EXPECT_EQ(FilesBelow(out_), std::set<std::string>{"a.edi"});
 }
 
@@ -283,7 +285,7 @@ TEST_F(SplitTest, ByEnvelopeWritesEachInterchangeWhole) {
   const std::vector<std::string> names = BuildEnvelopeNames(file_, "env{seq}_{env}_{txn}.edi", &now);
   const std::vector<std::string> expected{"env1_000000905_{txn}.edi", "env2_000000906_{txn}.edi"};
   ASSERT_EQ(names, expected);
-  ASSERT_EQ(SplitFileByEnvelope(file_, out_, names), kSplitDone);
+  ASSERT_EQ(SplitFileByEnvelope(file_, out_, names), SplitResult::kDone);
   CEDIFile first, second;
   ASSERT_EQ(first.ParseFile(out_ + "/" + expected[0]), EDIParseResult::kParsed);
   ASSERT_EQ(second.ParseFile(out_ + "/" + expected[1]), EDIParseResult::kParsed);
@@ -297,7 +299,7 @@ TEST_F(SplitTest, AnEdifactPieceKeepsItsSyntax) {
   CEDIFile edifact;
   ASSERT_EQ(edifact.ParseFile(Fixture("split.edifact.edi")), EDIParseResult::kParsed);
   CEDIEnv& env = *edifact.GetFirstEnvelope();
-  ASSERT_EQ(SplitFileByTransaction(edifact, env, out_, {"1.edi", "2.edi"}), kSplitDone);
+  ASSERT_EQ(SplitFileByTransaction(edifact, env, out_, {"1.edi", "2.edi"}), SplitResult::kDone);
   const std::string second = ReadFile(out_ + "/2.edi");
   EXPECT_EQ(second.rfind("UNA:+.? '", 0), 0u) << second;
   EXPECT_NE(second.find("UNB+UNOA:2+SENDER1:ZZ+ACME:ZZ+261213:1030+702'"), std::string::npos) << second;

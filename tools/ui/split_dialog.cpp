@@ -35,9 +35,10 @@ wxString Party(const CEDIEnv& env, const char* qualKey, const char* idKey) {
 
 // What the user is told at the end of a split: complete, cancelled (with the files that were
 // written), or failed with the reason.
-std::string SplitOutcome(int result, const std::string& error, std::size_t written, std::size_t total) {
-  if (result == kSplitDone) return tooltext::kSplitComplete;
-  if (result == kSplitCancelled) {
+std::string SplitOutcome(SplitResult result, const std::string& error, std::size_t written,
+                         std::size_t total) {
+  if (result == SplitResult::kDone) return tooltext::kSplitComplete;
+  if (result == SplitResult::kCancelled) {
     char text[160];
     std::snprintf(text, sizeof text, tooltext::kSplitCancelled, written, total);
     return text;
@@ -143,14 +144,14 @@ std::vector<std::string> CDlgSplitEnvelope::GetNames() const {
   return names;
 }
 
-int CDlgSplitEnvelope::RunSplit() {
+SplitResult CDlgSplitEnvelope::RunSplit() {
   const std::vector<std::string> names = GetNames();
   const std::string folder = FromWx(m_folder->GetValue());
   // The split reads the interchange while the window waits for it: the document cannot change
   // meanwhile (its binding finished before the command ran, and the progress dialog is modal).
   std::atomic<std::size_t> written{0};
   std::string error;
-  int result = kSplitCancelled;
+  SplitResult result = SplitResult::kCancelled;
   CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
     const auto report = [&](std::size_t done, std::size_t total) {
       written.store(done);
@@ -172,13 +173,12 @@ int CDlgSplitEnvelope::RunSplit() {
   WriteSplitPattern(FromWx(m_pattern->GetValue()));
   const std::string text = SplitOutcome(result, error, written.load(), names.size());
   // A split the user cancelled is no failure: it is told with an information icon.
-  const bool ok = result == kSplitDone || result == kSplitCancelled;
+  const bool ok = result == SplitResult::kDone || result == SplitResult::kCancelled;
   if (m_notify)
     m_notify(text, ok);
   else
     wxMessageBox(ToWx(text), tooltext::kSplitTitle, wxOK | (ok ? wxICON_INFORMATION : wxICON_ERROR), GetParent());
   return result;
 }
-
 
 }  // namespace tarn::ui

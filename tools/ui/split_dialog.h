@@ -10,6 +10,8 @@
 
 #include <wx/dialog.h>
 
+#include "tools/split.h"
+
 class CEDIEnv;
 class CEDIFile;
 class wxListCtrl;
@@ -36,9 +38,9 @@ class CDlgSplitEnvelope : public wxDialog {
   // The file names the list shows, in order.
   std::vector<std::string> GetNames() const;
   // The split its caller runs after OK: writes the files (on a worker thread, with progress
-  // and Cancel for a long split), stores the pattern and tells the user; the split's result (0
-  // when every file was written).
-  int RunSplit();
+  // and Cancel for a long split), stores the pattern and tells the user; the split's result
+  // (kDone when every file was written).
+  SplitResult RunSplit();
 
  private:
   void UpdatePreview();

@@ -264,14 +264,14 @@ TEST_F(SplitDialogTest, OkWritesTheFilesAndRemembersThePattern) {
                         [&](const std::string& text, bool ok) { told.emplace_back(text, ok); });
   dlg.GetPattern()->SetValue(out + "/{txn}-{seq}.edi");
   EXPECT_EQ(dlg.GetNames(), std::vector<std::string>{".._.._x-1.edi"});
-  EXPECT_EQ(dlg.RunSplit(), kSplitDone);
+  EXPECT_EQ(dlg.RunSplit(), SplitResult::kDone);
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], std::make_pair(std::string("Splitting complete."), true));
   EXPECT_TRUE(std::filesystem::is_regular_file(out + "/.._.._x-1.edi"));
   EXPECT_EQ(ReadSplitPattern(document_), out + "/{txn}-{seq}.edi");
 
   dlg.GetPattern()->SetValue(dir_ + "/missing/{seq}.edi");
-  EXPECT_EQ(dlg.RunSplit(), kSplitWriteFailed);
+  EXPECT_EQ(dlg.RunSplit(), SplitResult::kWriteFailed);
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told[1],
             std::make_pair("Splitting failed.\nCould not write '" + dir_ + "/missing/1.edi': No such file or directory.",
