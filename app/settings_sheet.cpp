@@ -13,29 +13,29 @@ namespace tarn {
 using K = SettingKind;
 using P = SettingsPageId;
 
-const std::vector<SheetSetting>& GetSheetSettings() {
-  static const std::vector<SheetSetting> kSettings = [] {
-    std::vector<SheetSetting> rows;
+const std::vector<const Setting*>& GetSheetSettings() {
+  static const std::vector<const Setting*> kSettings = [] {
+    std::vector<const Setting*> rows;
     for (const Setting* s : GetSettingsTable())
-      if (s->page != P::None) rows.push_back(*s);
+      if (s->page != P::None) rows.push_back(s);
     return rows;
   }();
   return kSettings;
 }
 
-const SheetSetting* FindSheetSetting(std::string_view key) {
-  for (const auto& s : GetSheetSettings())
-    if (key == s.key) return &s;
+const Setting* FindSheetSetting(std::string_view key) {
+  for (const Setting* s : GetSheetSettings())
+    if (key == s->key) return s;
   return nullptr;
 }
 
-int SheetValues::Number(const std::string& key) const {
-  auto it = numbers.find(key);
+int SheetValues::Number(const Setting& row) const {
+  auto it = numbers.find(&row);
   return it == numbers.end() ? 0 : it->second;
 }
 
-std::string SheetValues::Text(const std::string& key) const {
-  auto it = texts.find(key);
+std::string SheetValues::Text(const Setting& row) const {
+  auto it = texts.find(&row);
   return it == texts.end() ? std::string() : it->second;
 }
 
@@ -43,31 +43,38 @@ std::string SheetValues::Text(const std::string& key) const {
 
 SheetValues LoadSheetPage(SettingsPageId page) {
   SheetValues v;
-  for (const auto& s : GetSheetSettings()) {
+  for (const Setting* row : GetSheetSettings()) {
+    const Setting& s = *row;
     if (s.page != page) continue;
     switch (s.kind) {
       case K::Flag:
       case K::Number:
-      case K::Delimiter: v.numbers[s.key] = ReadNumber(s); break;
-      case K::Colour: v.texts[s.key] = CheckedColourText(ReadText(s), s.defaultText); break;
+      case K::Delimiter:
+        v.numbers[row] = ReadNumber(s);
+        break;
+      case K::Colour:
+        v.texts[row] = CheckedColourText(ReadText(s), s.defaultText);
+        break;
       case K::Password: {
         const std::string stored = ReadText(s);
         std::string plain = stored;
         if (!stored.empty() && stored[0] == ':' && !UnscrambledPassword(stored, plain)) plain.clear();
-        v.texts[s.key] = plain;
+        v.texts[row] = plain;
         break;
       }
-      case K::Text: v.texts[s.key] = ReadText(s); break;
+      case K::Text:
+        v.texts[row] = ReadText(s);
+        break;
     }
   }
   if (page == P::Edi) {
-    int standard = v.Number(setting::kDefaultStandard.key);
+    int standard = v.Number(setting::kDefaultStandard);
     if (standard == 0) standard = 1;
-    v.numbers[setting::kDefaultStandard.key] = standard;
-    v.texts[setting::kDefaultVersion.key] = ReadText(setting::kDefaultVersion, DefaultReleaseOf(standard));
+    v.numbers[&setting::kDefaultStandard] = standard;
+    v.texts[&setting::kDefaultVersion] = ReadText(setting::kDefaultVersion, DefaultReleaseOf(standard));
   }
   if (page == P::Validation) {
-    int& level = v.numbers[setting::kValidationLevel.key];
+    int& level = v.numbers[&setting::kValidationLevel];
     if (level > 2) level = 2;
   }
   return v;
@@ -75,23 +82,28 @@ SheetValues LoadSheetPage(SettingsPageId page) {
 
 bool StoreSheetPage(SettingsPageId page, const SheetValues& values, const SheetStoreOptions& options) {
   bool lineBreaksChanged = false;
-  for (const auto& s : GetSheetSettings()) {
+  for (const Setting* row : GetSheetSettings()) {
+    const Setting& s = *row;
     if (s.page != page) continue;
-    const std::string key = s.key;
-    if (!values.numbers.count(key) && !values.texts.count(key)) continue;  // not edited here
-    if (key == "Theme" && values.Number(key) <= 0) continue;
-    if (key == "UnknownPartnerPrompting" && !options.partnerPromptShown) continue;
-    if (key == "TextViewLineBreaks")
-      lineBreaksChanged = ReadFlag(s) != (values.Number(key) != 0);
+    if (!values.numbers.count(row) && !values.texts.count(row)) continue;  // not edited here
+    if (row == &setting::kTheme && values.Number(s) <= 0) continue;
+    if (row == &setting::kUnknownPartnerPrompting && !options.partnerPromptShown) continue;
+    if (row == &setting::kTextViewLineBreaks) lineBreaksChanged = ReadFlag(s) != (values.Number(s) != 0);
     switch (s.kind) {
-      case K::Flag: WriteNumber(s, values.Number(key) != 0 ? 1 : 0); break;
+      case K::Flag:
+        WriteNumber(s, values.Number(s) != 0 ? 1 : 0);
+        break;
       case K::Number:
-      case K::Delimiter: WriteNumber(s, values.Number(key)); break;
+      case K::Delimiter:
+        WriteNumber(s, values.Number(s));
+        break;
       case K::Text:
-      case K::Colour: WriteText(s, values.Text(key)); break;
+      case K::Colour:
+        WriteText(s, values.Text(s));
+        break;
       case K::Password: {
         SetPasswordScrambling(true);
-        const std::string typed = values.Text(key).substr(0, 255);
+        const std::string typed = values.Text(s).substr(0, 255);
         WriteText(s, ScrambledPassword(typed));
         break;
       }
@@ -118,12 +130,16 @@ std::string DefaultReleaseOf(int standard) {
 
 const std::vector<DelimiterRow>& GetDelimiterRows() {
   static const std::vector<DelimiterRow> kRows = {
-      {"ANSI X12", {"X12Segment", "X12Element", "X12SubElement", "X12Repeat"}, shelltext::kX12Unique},
+      {"ANSI X12",
+       {&setting::kX12Segment, &setting::kX12Element, &setting::kX12SubElement, &setting::kX12Repeat},
+       shelltext::kX12Unique},
       {"UN/EDIFACT",
-       {"UNSegment", "UNElement", "UNSubElement", "UNRelease", "UNRepeat", "UNDecimal"},
+       {&setting::kUnSegment, &setting::kUnElement, &setting::kUnSubElement, &setting::kUnRelease,
+        &setting::kUnRepeat, &setting::kUnDecimal},
        shelltext::kUnUnique},
       {"HL7",
-       {"HL7Segment", "HL7Element", "HL7SubElement", "HL7SubSubElement", "HL7Release", "HL7Repeat"},
+       {&setting::kHl7Segment, &setting::kHl7Element, &setting::kHl7SubElement, &setting::kHl7SubSubElement,
+        &setting::kHl7Release, &setting::kHl7Repeat},
        shelltext::kHl7Unique},
   };
   return kRows;
@@ -168,12 +184,12 @@ int DelimiterTextValue(std::string_view text) {
   return static_cast<int>(value);
 }
 
-bool CheckDelimiters(const std::map<std::string, std::string>& texts,
+bool CheckDelimiters(const std::map<const Setting*, std::string>& texts,
                      const std::function<bool(const std::string& question)>& useAnyway,
-                     std::map<std::string, int>& values, DelimiterProblem& problem) {
-  std::map<std::string, int> read;
+                     std::map<const Setting*, int>& values, DelimiterProblem& problem) {
+  std::map<const Setting*, int> read;
   for (const auto& row : GetDelimiterRows()) {
-    for (const char* key : row.keys) {
+    for (const Setting* key : row.settings) {
       auto it = texts.find(key);
       const int value = DelimiterTextValue(it == texts.end() ? std::string_view() : std::string_view(it->second));
       if (value < 1 || value > 255) {
@@ -193,11 +209,11 @@ bool CheckDelimiters(const std::map<std::string, std::string>& texts,
   }
   for (const auto& row : GetDelimiterRows()) {
     // X12's repeat separator is not part of its uniqueness check.
-    const std::size_t checked = row.keys.size() == 4 ? 3 : row.keys.size();
+    const std::size_t checked = row.settings.size() == 4 ? 3 : row.settings.size();
     std::set<int> seen;
     for (std::size_t i = 0; i < checked; ++i) {
-      if (!seen.insert(read[row.keys[i]]).second) {
-        problem = {row.keys[i], row.uniqueMessage, false};
+      if (!seen.insert(read[row.settings[i]]).second) {
+        problem = {row.settings[i], row.uniqueMessage, false};
         return false;
       }
     }

@@ -16,22 +16,19 @@ namespace tarn {
 
 class CAppGlobals;
 
-// A row of the settings table that Tools > Settings edits.
-using SheetSetting = Setting;
-
 // The rows of the settings table that the sheet edits, page by page in the order the pages
-// show them.
-const std::vector<SheetSetting>& GetSheetSettings();
-// The row of a key; null for a key the sheet does not edit.
-const SheetSetting* FindSheetSetting(std::string_view key);
+// show them (the table's own rows: a row is known by its address).
+const std::vector<const Setting*>& GetSheetSettings();
+// The row of a stored key; null for a key the sheet does not edit.
+const Setting* FindSheetSetting(std::string_view key);
 
-// The values a page edits, by key: numbers (flags, numbers, delimiters) and texts (texts,
+// The values a page edits, by row: numbers (flags, numbers, delimiters) and texts (texts,
 // colours as "#RRGGBB", the password in the clear).
 struct SheetValues {
-  std::map<std::string, int> numbers;
-  std::map<std::string, std::string> texts;
-  int Number(const std::string& key) const;
-  std::string Text(const std::string& key) const;
+  std::map<const Setting*, int> numbers;
+  std::map<const Setting*, std::string> texts;
+  int Number(const Setting& row) const;
+  std::string Text(const Setting& row) const;
 };
 
 // Reads the page's values as the page shows them: each with its default; colours checked;
@@ -61,10 +58,10 @@ std::string DefaultReleaseOf(int standard);
 
 // ---- delimiters -----------------------------------------------------------------------------
 
-// The sixteen delimiter keys, row by row (ANSI X12, UN/EDIFACT, HL7).
+// The sixteen delimiter settings, standard by standard (ANSI X12, UN/EDIFACT, HL7).
 struct DelimiterRow {
   const char* title;
-  std::vector<const char*> keys;  // in the order of the uniqueness message
+  std::vector<const Setting*> settings;  // in the order of the uniqueness message
   const char* uniqueMessage;
 };
 const std::vector<DelimiterRow>& GetDelimiterRows();
@@ -78,19 +75,19 @@ std::string DelimiterDisplayText(int code);
 // hexadecimal digits up to the first other character; 0 for any other text.
 int DelimiterTextValue(std::string_view text);
 
-// A failed delimiter check: the key of the offending combo, and the message to show (empty for
-// a value outside 1 to 255, which fails silently).
+// A failed delimiter check: the setting of the offending combo, and the message to show (empty
+// for a value outside 1 to 255, which fails silently).
 struct DelimiterProblem {
-  std::string key;
+  const Setting* setting = nullptr;
   std::string message;
   bool question = false;  // a value outside the legal list: asks whether to use it anyway
 };
-// Checks the combos' texts (by key) row by row: a value outside 1 to 255 fails; a value not in
-// the legal list asks `useAnyway` (given the question); the rows' values must differ pairwise.
+// Checks the combos' texts (by setting) row by row: a value outside 1 to 255 fails; a value not
+// in the legal list asks `useAnyway` (given the question); the rows' values must differ pairwise.
 // Fills `values` with the sixteen codes; false with the first problem.
-bool CheckDelimiters(const std::map<std::string, std::string>& texts,
+bool CheckDelimiters(const std::map<const Setting*, std::string>& texts,
                      const std::function<bool(const std::string& question)>& useAnyway,
-                     std::map<std::string, int>& values, DelimiterProblem& problem);
+                     std::map<const Setting*, int>& values, DelimiterProblem& problem);
 
 // ---- colours and themes ---------------------------------------------------------------------
 

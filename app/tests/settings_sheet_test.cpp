@@ -55,13 +55,14 @@ TEST_F(SettingsSheet, EveryValueLoadsWithItsDefault) {
   const SheetValues values = LoadAll();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    ASSERT_NE(FindSheetSetting(c.key), nullptr);
+    const Setting* row = FindSheetSetting(c.key);
+    ASSERT_NE(row, nullptr);
     if (c.number >= 0) {
-      ASSERT_TRUE(values.numbers.count(c.key));
-      EXPECT_EQ(values.Number(c.key), c.number);
+      ASSERT_TRUE(values.numbers.count(row));
+      EXPECT_EQ(values.Number(*row), c.number);
     } else {
-      ASSERT_TRUE(values.texts.count(c.key));
-      EXPECT_EQ(values.Text(c.key), c.text);
+      ASSERT_TRUE(values.texts.count(row));
+      EXPECT_EQ(values.Text(*row), c.text);
     }
   }
 }
@@ -73,23 +74,23 @@ TEST_F(SettingsSheet, StoredValuesAreCheckedWhenLoaded) {
   WriteProfileInt("Validation", "Level", 7);
   WriteProfileInt("EDI", "DefaultStandard", 0);
   SheetValues views = LoadSheetPage(SettingsPageId::Views);
-  EXPECT_EQ(views.Text("ListHighlight"), "#A0B0C0");
-  EXPECT_EQ(views.Text("ListHighlightForeground"), "#000000");
-  EXPECT_EQ(LoadSheetPage(SettingsPageId::Tallvex).Text("TallvexBGTotal"), "#FFFDA0");
-  EXPECT_EQ(LoadSheetPage(SettingsPageId::Validation).Number("Level"), 2);
-  EXPECT_EQ(LoadSheetPage(SettingsPageId::Edi).Number("DefaultStandard"), 1);
+  EXPECT_EQ(views.Text(setting::kListHighlight), "#A0B0C0");
+  EXPECT_EQ(views.Text(setting::kListHighlightForeground), "#000000");
+  EXPECT_EQ(LoadSheetPage(SettingsPageId::Tallvex).Text(setting::kTallvexBgTotal), "#FFFDA0");
+  EXPECT_EQ(LoadSheetPage(SettingsPageId::Validation).Number(setting::kValidationLevel), 2);
+  EXPECT_EQ(LoadSheetPage(SettingsPageId::Edi).Number(setting::kDefaultStandard), 1);
   // The release defaults by the stored standard.
   WriteProfileInt("EDI", "DefaultStandard", 2);
-  EXPECT_EQ(LoadSheetPage(SettingsPageId::Edi).Text("DefaultVersion"), "D.00A");
+  EXPECT_EQ(LoadSheetPage(SettingsPageId::Edi).Text(setting::kDefaultVersion), "D.00A");
   WriteProfileInt("EDI", "DefaultStandard", 5);
-  EXPECT_EQ(LoadSheetPage(SettingsPageId::Edi).Text("DefaultVersion"), "1998");
+  EXPECT_EQ(LoadSheetPage(SettingsPageId::Edi).Text(setting::kDefaultVersion), "1998");
 }
 
 TEST_F(SettingsSheet, StoringWritesEveryValueOfThePageAndOnlyThose) {
   SheetValues views = LoadSheetPage(SettingsPageId::Views);
-  views.numbers["DefaultView"] = 4;
-  views.numbers["AutoExpandHTML"] = 1;
-  views.texts["ListHighlight"] = "#102030";
+  views.numbers[&setting::kDefaultView] = 4;
+  views.numbers[&setting::kAutoExpandHtml] = 1;
+  views.texts[&setting::kListHighlight] = "#102030";
   EXPECT_FALSE(StoreSheetPage(SettingsPageId::Views, views));
   EXPECT_EQ(GetProfileInt("View", "DefaultView", -1), 4);
   EXPECT_EQ(GetProfileInt("View", "AutoExpandHTML", -1), 1);
@@ -106,24 +107,24 @@ TEST_F(SettingsSheet, StoringWritesEveryValueOfThePageAndOnlyThose) {
 
 TEST_F(SettingsSheet, LineBreaksChangeIsReported) {
   SheetValues views = LoadSheetPage(SettingsPageId::Views);
-  views.numbers["TextViewLineBreaks"] = 1;
+  views.numbers[&setting::kTextViewLineBreaks] = 1;
   EXPECT_TRUE(StoreSheetPage(SettingsPageId::Views, views));
   EXPECT_FALSE(StoreSheetPage(SettingsPageId::Views, views));
-  views.numbers["TextViewLineBreaks"] = 0;
+  views.numbers[&setting::kTextViewLineBreaks] = 0;
   EXPECT_TRUE(StoreSheetPage(SettingsPageId::Views, views));
 }
 
 TEST_F(SettingsSheet, ThemeZeroAndAHiddenPartnerPromptAreNotWritten) {
   SheetValues workspace = LoadSheetPage(SettingsPageId::Workspace);
-  workspace.numbers["Theme"] = 0;
+  workspace.numbers[&setting::kTheme] = 0;
   StoreSheetPage(SettingsPageId::Workspace, workspace);
   EXPECT_EQ(GetProfileInt("Settings", "Theme", -1), -1);
-  workspace.numbers["Theme"] = 29757;
+  workspace.numbers[&setting::kTheme] = 29757;
   StoreSheetPage(SettingsPageId::Workspace, workspace);
   EXPECT_EQ(GetProfileInt("Settings", "Theme", -1), 29757);
 
   SheetValues edi = LoadSheetPage(SettingsPageId::Edi);
-  edi.numbers["UnknownPartnerPrompting"] = 1;
+  edi.numbers[&setting::kUnknownPartnerPrompting] = 1;
   StoreSheetPage(SettingsPageId::Edi, edi);
   EXPECT_EQ(GetProfileInt("EDI", "UnknownPartnerPrompting", -1), -1);
   SheetStoreOptions shown;
@@ -136,16 +137,16 @@ TEST_F(SettingsSheet, PasswordIsStoredScrambledAndShownInTheClear) {
   // A password stored in the clear (an old store) is shown as it is and scrambled on OK.
   WriteProfileString("Validation", "Pass", "plain secret");
   SheetValues page = LoadSheetPage(SettingsPageId::Validation);
-  EXPECT_EQ(page.Text("Pass"), "plain secret");
+  EXPECT_EQ(page.Text(setting::kValidationPass), "plain secret");
   StoreSheetPage(SettingsPageId::Validation, page);
   const std::string stored = GetProfileString("Validation", "Pass", "");
   EXPECT_TRUE(IsScrambledValue(stored)) << stored;
   EXPECT_EQ(stored.find("secret"), std::string::npos);
-  EXPECT_EQ(LoadSheetPage(SettingsPageId::Validation).Text("Pass"), "plain secret");
+  EXPECT_EQ(LoadSheetPage(SettingsPageId::Validation).Text(setting::kValidationPass), "plain secret");
   // At most 255 characters of it.
-  page.texts["Pass"] = std::string(300, 'p');
+  page.texts[&setting::kValidationPass] = std::string(300, 'p');
   StoreSheetPage(SettingsPageId::Validation, page);
-  EXPECT_EQ(LoadSheetPage(SettingsPageId::Validation).Text("Pass"), std::string(255, 'p'));
+  EXPECT_EQ(LoadSheetPage(SettingsPageId::Validation).Text(setting::kValidationPass), std::string(255, 'p'));
 }
 
 TEST(SettingsSheetDelimiters, DisplayTexts) {
@@ -178,10 +179,10 @@ TEST(SettingsSheetDelimiters, LegalListHasFiftyTwoCodesInOrder) {
   EXPECT_FALSE(IsLegalDelimiter('A'));
 }
 
-std::map<std::string, std::string> DefaultDelimiterTexts() {
-  std::map<std::string, std::string> texts;
-  for (const auto& s : GetSheetSettings())
-    if (s.kind == SettingKind::Delimiter) texts[s.key] = DelimiterDisplayText(s.defaultNumber);
+std::map<const Setting*, std::string> DefaultDelimiterTexts() {
+  std::map<const Setting*, std::string> texts;
+  for (const Setting* s : GetSheetSettings())
+    if (s->kind == SettingKind::Delimiter) texts[s] = DelimiterDisplayText(s->defaultNumber);
   return texts;
 }
 
@@ -208,9 +209,11 @@ TEST(SettingsSheetDelimiters, ChecksFindTheFirstProblem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.text);
     auto texts = DefaultDelimiterTexts();
-    texts[c.key] = c.text;
+    const Setting* row = FindSheetSetting(c.key);
+    ASSERT_NE(row, nullptr);
+    texts[row] = c.text;
     int asked = 0;
-    std::map<std::string, int> values;
+    std::map<const Setting*, int> values;
     DelimiterProblem problem;
     const bool ok = CheckDelimiters(
         texts, [&](const std::string&) { ++asked; return c.answer; }, values, problem);
@@ -218,9 +221,10 @@ TEST(SettingsSheetDelimiters, ChecksFindTheFirstProblem) {
     EXPECT_EQ(asked, c.asked);
     if (c.ok) {
       EXPECT_EQ(values.size(), 16u);
-      EXPECT_EQ(values[c.key], DelimiterTextValue(c.text));
+      EXPECT_EQ(values[row], DelimiterTextValue(c.text));
     } else {
-      EXPECT_EQ(problem.key, c.problemKey);
+      ASSERT_NE(problem.setting, nullptr);
+      EXPECT_STREQ(problem.setting->key, c.problemKey);
       if (*c.message) {
         EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
       }

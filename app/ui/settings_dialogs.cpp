@@ -101,14 +101,14 @@ void BrowseFolder(wxWindow* parent, wxTextCtrl* field) {
 }
 
 // The colour sample and its two Set buttons.
-wxSizer* ColourRow(wxWindow* parent, CSettingsControls& c, const char* textKey, const char* backKey,
-                   int sampleId, int backId, int textId, const char* label) {
+wxSizer* ColourRow(wxWindow* parent, CSettingsControls& c, const Setting& textColour,
+                   const Setting& backColour, int sampleId, int backId, int textId, const char* label) {
   auto* sample = new CColoredStatic(parent, sampleId);
-  c.colourPairs.push_back({textKey, backKey, sample});
+  c.colourPairs.push_back({&textColour, &backColour, sample});
   auto* back = new wxButton(parent, backId, st::kSetBackground);
   auto* text = new wxButton(parent, textId, st::kSetText);
-  back->Bind(wxEVT_BUTTON, [&c, backKey](wxCommandEvent&) { c.ChooseColour(backKey); });
-  text->Bind(wxEVT_BUTTON, [&c, textKey](wxCommandEvent&) { c.ChooseColour(textKey); });
+  back->Bind(wxEVT_BUTTON, [&c, &backColour](wxCommandEvent&) { c.ChooseColour(backColour); });
+  text->Bind(wxEVT_BUTTON, [&c, &textColour](wxCommandEvent&) { c.ChooseColour(textColour); });
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   if (label) row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   row->Add(sample, 1, wxALIGN_CENTER_VERTICAL | (label ? 0 : wxRIGHT), 6);
@@ -125,10 +125,10 @@ wxSizer* ColourRow(wxWindow* parent, CSettingsControls& c, const char* textKey, 
   return rows;
 }
 
-wxCheckBox* Check(wxWindow* parent, CSettingsControls& c, const char* key, int id, const char* label,
+wxCheckBox* Check(wxWindow* parent, CSettingsControls& c, const Setting& row, int id, const char* label,
                   bool inverted = false) {
   auto* box = new wxCheckBox(parent, id, label);
-  (inverted ? c.invertedChecks : c.checks)[key] = box;
+  (inverted ? c.invertedChecks : c.checks)[&row] = box;
   return box;
 }
 
@@ -175,11 +175,13 @@ wxSizer* StandardRows(wxWindow* parent, CSettingsControls& c, bool chooseRelease
 // The start-up group: splash, single instance, start page and the Open dialog's folder.
 wxStaticBoxSizer* StartupGroup(wxWindow* parent, CSettingsControls& c) {
   auto* startup = Group(parent, st::kApplicationStartup);
-  startup->Add(Check(parent, c, "DisableSplash", kIdDisableSplash, st::kDisableSplash), 0, wxALL, 3);
-  startup->Add(Check(parent, c, "OpenMultipleInstances", kIdSingleInstance, st::kSingleInstance, true), 0, wxALL, 3);
-  startup->Add(Check(parent, c, "EnableWelcome", kIdEnableWelcome, st::kEnableWelcome), 0, wxALL, 3);
+  startup->Add(Check(parent, c, setting::kDisableSplash, kIdDisableSplash, st::kDisableSplash), 0, wxALL, 3);
+  startup->Add(
+      Check(parent, c, setting::kOpenMultipleInstances, kIdSingleInstance, st::kSingleInstance, true), 0,
+      wxALL, 3);
+  startup->Add(Check(parent, c, setting::kEnableWelcome, kIdEnableWelcome, st::kEnableWelcome), 0, wxALL, 3);
   auto* folder = new wxTextCtrl(parent, kIdStartFolder);
-  c.texts["DefaultDir"] = folder;
+  c.texts[&setting::kDefaultDir] = folder;
   auto* browse = new wxButton(parent, kIdBrowse, st::kBrowse, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   browse->Bind(wxEVT_BUTTON, [parent, folder](wxCommandEvent&) { BrowseFolder(parent, folder); });
   auto* folderRow = Labelled(parent, st::kStartInFolder, folder);
@@ -191,28 +193,31 @@ wxStaticBoxSizer* StartupGroup(wxWindow* parent, CSettingsControls& c) {
 // The HTML view's group: partner lookup, large-file question, expanded segments.
 wxStaticBoxSizer* HtmlGroup(wxWindow* parent, CSettingsControls& c) {
   auto* html = Group(parent, st::kHtmlView);
-  html->Add(Check(parent, c, "DynamicLookup", kIdDynamicLookup, st::kDynamicLookup), 0, wxALL, 3);
-  html->Add(Check(parent, c, "PromptLargeHTML", kIdPromptLarge, st::kPromptLarge), 0, wxALL, 3);
-  html->Add(Check(parent, c, "AutoExpandHTML", kIdAutoExpand, st::kAutoExpand), 0, wxALL, 3);
+  html->Add(Check(parent, c, setting::kDynamicLookup, kIdDynamicLookup, st::kDynamicLookup), 0, wxALL, 3);
+  html->Add(Check(parent, c, setting::kPromptLargeHtml, kIdPromptLarge, st::kPromptLarge), 0, wxALL, 3);
+  html->Add(Check(parent, c, setting::kAutoExpandHtml, kIdAutoExpand, st::kAutoExpand), 0, wxALL, 3);
   return html;
 }
 
 // The Edit view's group: highlight colours and quick entry.
 wxStaticBoxSizer* EditGroup(wxWindow* parent, CSettingsControls& c, const char* colourLabel) {
   auto* edit = Group(parent, st::kEditView);
-  edit->Add(ColourRow(parent, c, "ListHighlightForeground", "ListHighlight", kIdHighlightSample, kIdSetBackground,
-                      kIdSetText, colourLabel),
+  edit->Add(ColourRow(parent, c, setting::kListHighlightForeground, setting::kListHighlight,
+                      kIdHighlightSample, kIdSetBackground, kIdSetText, colourLabel),
             0, wxEXPAND | wxALL, 3);
-  edit->Add(Check(parent, c, "ListAutoQuickEntry", kIdAutoQuickEntry, st::kAutoQuickEntry), 0, wxALL, 3);
-  c.choices["ListQuickEntryPreload"] = MakeChoice(parent, kIdQuickEntryPreload, Items(st::kQuickEntryPreloads));
-  edit->Add(Labelled(parent, st::kQuickEntryStart, c.choices["ListQuickEntryPreload"]), 0, wxEXPAND | wxALL, 3);
+  edit->Add(Check(parent, c, setting::kListAutoQuickEntry, kIdAutoQuickEntry, st::kAutoQuickEntry), 0, wxALL,
+            3);
+  c.choices[&setting::kListQuickEntryPreload] =
+      MakeChoice(parent, kIdQuickEntryPreload, Items(st::kQuickEntryPreloads));
+  edit->Add(Labelled(parent, st::kQuickEntryStart, c.choices[&setting::kListQuickEntryPreload]), 0,
+            wxEXPAND | wxALL, 3);
   return edit;
 }
 
 // The Text view's group: line breaks.
 wxStaticBoxSizer* TextGroup(wxWindow* parent, CSettingsControls& c) {
   auto* text = Group(parent, st::kTextView);
-  text->Add(Check(parent, c, "TextViewLineBreaks", kIdLineBreaks, st::kLineBreaks), 0, wxALL, 3);
+  text->Add(Check(parent, c, setting::kTextViewLineBreaks, kIdLineBreaks, st::kLineBreaks), 0, wxALL, 3);
   return text;
 }
 
@@ -253,60 +258,63 @@ void CSettingsControls::FillReleases(int standard, const std::string& release) {
 }
 
 void CSettingsControls::Show(const SheetValues& v) {
-  for (auto& [key, box] : checks) box->SetValue(v.Number(key) != 0);
-  for (auto& [key, box] : invertedChecks) box->SetValue(v.Number(key) == 0);
-  for (auto& [key, choice] : choices) {
-    const int n = v.Number(key);
+  for (auto& [row, box] : checks) box->SetValue(v.Number(*row) != 0);
+  for (auto& [row, box] : invertedChecks) box->SetValue(v.Number(*row) == 0);
+  for (auto& [row, choice] : choices) {
+    const int n = v.Number(*row);
     choice->SetSelection(n >= 0 && n < static_cast<int>(choice->GetCount()) ? n : wxNOT_FOUND);
   }
-  for (auto& [key, field] : texts) field->ChangeValue(ToWx(v.Text(key)));
-  for (auto& [key, combo] : delimiters) {
+  for (auto& [row, field] : texts) field->ChangeValue(ToWx(v.Text(*row)));
+  for (auto& [row, combo] : delimiters) {
     combo->Clear();
     for (int code : GetLegalDelimiters()) combo->Append(ToWx(DelimiterDisplayText(code)));
-    combo->SetValue(ToWx(DelimiterDisplayText(v.Number(key))));
+    combo->SetValue(ToWx(DelimiterDisplayText(v.Number(*row))));
   }
   for (const auto& pair : colourPairs) {
-    colours[pair.textKey] = v.Text(pair.textKey);
-    colours[pair.backKey] = v.Text(pair.backKey);
+    colours[pair.text] = v.Text(*pair.text);
+    colours[pair.back] = v.Text(*pair.back);
   }
   UpdateSamples();
   if (layoutLeft) {
-    layoutRight->SetValue(v.Number("DefaultLayout") == 1);
-    layoutLeft->SetValue(v.Number("DefaultLayout") != 1);
+    layoutRight->SetValue(v.Number(setting::kDefaultLayout) == 1);
+    layoutLeft->SetValue(v.Number(setting::kDefaultLayout) != 1);
   }
   if (theme) {
     int chosen = 0;
     for (unsigned i = 0; i < theme->GetCount(); ++i)
-      if (reinterpret_cast<wxIntPtr>(theme->GetClientData(i)) == v.Number("Theme")) chosen = static_cast<int>(i);
+      if (reinterpret_cast<wxIntPtr>(theme->GetClientData(i)) == v.Number(setting::kTheme))
+        chosen = static_cast<int>(i);
     if (theme->GetCount() > 0) theme->SetSelection(chosen);
   }
   if (standard) {
-    const int stored = v.Number("DefaultStandard");
+    const int stored = v.Number(setting::kDefaultStandard);
     standard->SetSelection(ComboIndexOfStandard(stored));
-    FillReleases(stored, v.Text("DefaultVersion"));
+    FillReleases(stored, v.Text(setting::kDefaultVersion));
   }
 }
 
 void CSettingsControls::Read(SheetValues& v) const {
-  for (const auto& [key, box] : checks) v.numbers[key] = box->GetValue() ? 1 : 0;
-  for (const auto& [key, box] : invertedChecks) v.numbers[key] = box->GetValue() ? 0 : 1;
-  for (const auto& [key, choice] : choices) {
+  for (const auto& [row, box] : checks) v.numbers[row] = box->GetValue() ? 1 : 0;
+  for (const auto& [row, box] : invertedChecks) v.numbers[row] = box->GetValue() ? 0 : 1;
+  for (const auto& [row, choice] : choices) {
     // A combo without a selection keeps the stored value (the Options dialog has no XML entry).
-    if (choice->GetSelection() != wxNOT_FOUND) v.numbers[key] = choice->GetSelection();
+    if (choice->GetSelection() != wxNOT_FOUND) v.numbers[row] = choice->GetSelection();
   }
-  for (const auto& [key, field] : texts) v.texts[key] = FromWx(field->GetValue());
-  for (const auto& [key, text] : colours) v.texts[key] = text;
-  if (layoutLeft) v.numbers["DefaultLayout"] = layoutRight->GetValue() ? 1 : 0;
+  for (const auto& [row, field] : texts) v.texts[row] = FromWx(field->GetValue());
+  for (const auto& [row, text] : colours) v.texts[row] = text;
+  if (layoutLeft) v.numbers[&setting::kDefaultLayout] = layoutRight->GetValue() ? 1 : 0;
   if (theme && theme->GetSelection() != wxNOT_FOUND)
-    v.numbers["Theme"] = static_cast<int>(reinterpret_cast<wxIntPtr>(theme->GetClientData(theme->GetSelection())));
+    v.numbers[&setting::kTheme] =
+        static_cast<int>(reinterpret_cast<wxIntPtr>(theme->GetClientData(theme->GetSelection())));
   if (standard) {
-    v.numbers["DefaultStandard"] = StandardOfComboIndex(standard->GetSelection());
-    v.texts["DefaultVersion"] = release->GetSelection() == wxNOT_FOUND ? std::string() : FromWx(release->GetStringSelection());
+    v.numbers[&setting::kDefaultStandard] = StandardOfComboIndex(standard->GetSelection());
+    v.texts[&setting::kDefaultVersion] =
+        release->GetSelection() == wxNOT_FOUND ? std::string() : FromWx(release->GetStringSelection());
   }
 }
 
 void CSettingsControls::UpdateSamples() {
-  for (const auto& pair : colourPairs) pair.sample->ShowSample(colours[pair.textKey], colours[pair.backKey]);
+  for (const auto& pair : colourPairs) pair.sample->ShowSample(colours[pair.text], colours[pair.back]);
 }
 
 namespace {
@@ -320,11 +328,11 @@ bool PickColour(wxWindow* parent, const wxColour& current, wxColour& chosen) {
 }
 }  // namespace
 
-void CSettingsControls::ChooseColour(const std::string& key) {
+void CSettingsControls::ChooseColour(const Setting& colour) {
   wxColour chosen;
   const auto& pick = colourPicker ? colourPicker : PickColour;
-  if (!pick(owner_, ColourOf(colours[key]), chosen)) return;
-  colours[key] = TextOf(chosen);
+  if (!pick(owner_, ColourOf(colours[&colour]), chosen)) return;
+  colours[&colour] = TextOf(chosen);
   UpdateSamples();
   owner_->Refresh();
 }
@@ -406,12 +414,12 @@ wxPanel* CSettingsSheet::BuildViews(wxWindow* book) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* top = new wxFlexGridSizer(2, 4, 6);
   top->AddGrowableCol(1);
-  c.choices["DefaultView"] = MakeChoice(page, kIdViewType, Items(st::kViewTypes));
-  c.choices["DefaultLevel"] = MakeChoice(page, kIdViewLevel, Items(st::kViewLevels));
+  c.choices[&setting::kDefaultView] = MakeChoice(page, kIdViewType, Items(st::kViewTypes));
+  c.choices[&setting::kDefaultLevel] = MakeChoice(page, kIdViewLevel, Items(st::kViewLevels));
   top->Add(new wxStaticText(page, wxID_ANY, st::kDefaultViewType), 0, wxALIGN_CENTER_VERTICAL);
-  top->Add(c.choices["DefaultView"], 1, wxEXPAND);
+  top->Add(c.choices[&setting::kDefaultView], 1, wxEXPAND);
   top->Add(new wxStaticText(page, wxID_ANY, st::kDefaultViewLevel), 0, wxALIGN_CENTER_VERTICAL);
-  top->Add(c.choices["DefaultLevel"], 1, wxEXPAND);
+  top->Add(c.choices[&setting::kDefaultLevel], 1, wxEXPAND);
   sizer->Add(top, 0, wxEXPAND | wxALL, 8);
   sizer->Add(HtmlGroup(page, c), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   sizer->Add(EditGroup(page, c, nullptr), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
@@ -428,10 +436,11 @@ wxPanel* CSettingsSheet::BuildEdi(wxWindow* book) {
   sizer->Add(StandardRows(page, c, true), 0, wxEXPAND | wxALL, 8);
   // The delimiter grid: a row per standard, a column per delimiter; HL7 and the
   // sub-sub-element column are kept but not shown.
-  static const char* const kColumnKeys[3][7] = {
-      {"X12Segment", "X12Element", "X12SubElement", nullptr, nullptr, "X12Repeat", nullptr},
-      {"UNSegment", "UNElement", "UNSubElement", nullptr, "UNRelease", "UNRepeat", "UNDecimal"},
-      {"HL7Segment", "HL7Element", "HL7SubElement", "HL7SubSubElement", "HL7Release", "HL7Repeat", nullptr},
+  using namespace setting;
+  static const Setting* const kColumns[3][7] = {
+      {&kX12Segment, &kX12Element, &kX12SubElement, nullptr, nullptr, &kX12Repeat, nullptr},
+      {&kUnSegment, &kUnElement, &kUnSubElement, nullptr, &kUnRelease, &kUnRepeat, &kUnDecimal},
+      {&kHl7Segment, &kHl7Element, &kHl7SubElement, &kHl7SubSubElement, &kHl7Release, &kHl7Repeat, nullptr},
   };
   auto* grid = new wxFlexGridSizer(8, 3, 4);
   grid->Add(new wxStaticText(page, wxID_ANY, ""));
@@ -446,7 +455,7 @@ wxPanel* CSettingsSheet::BuildEdi(wxWindow* book) {
     if (row == 2) title->Hide();
     grid->Add(title, 0, wxALIGN_CENTER_VERTICAL);
     for (int col = 0; col < 7; ++col) {
-      const char* key = kColumnKeys[row][col];
+      const Setting* key = kColumns[row][col];
       if (!key) {
         grid->Add(new wxStaticText(page, wxID_ANY, ""));
         continue;
@@ -459,12 +468,12 @@ wxPanel* CSettingsSheet::BuildEdi(wxWindow* book) {
   }
   sizer->Add(grid, 0, wxALL, 8);
   auto* checks = Group(page, st::kWhenValidating);
-  checks->Add(Check(page, c, "VerifyCodes", kIdVerifyCodes, st::kVerifyCodes), 0, wxALL, 3);
-  checks->Add(Check(page, c, "VerifyOnSend", kIdVerifyOnSend, st::kVerifyOnSend), 0, wxALL, 3);
+  checks->Add(Check(page, c, setting::kVerifyCodes, kIdVerifyCodes, st::kVerifyCodes), 0, wxALL, 3);
+  checks->Add(Check(page, c, setting::kVerifyOnSend, kIdVerifyOnSend, st::kVerifyOnSend), 0, wxALL, 3);
   sizer->Add(checks, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   auto* vardel = new wxStaticBoxSizer(wxHORIZONTAL, page, st::kVardel);
   vardel->GetStaticBox()->SetId(kIdVardel);
-  c.partnerPrompt = Check(page, c, "UnknownPartnerPrompting", kIdPartnerPrompt, st::kPartnerPrompt);
+  c.partnerPrompt = Check(page, c, setting::kUnknownPartnerPrompting, kIdPartnerPrompt, st::kPartnerPrompt);
   control_numbers_ = new wxButton(page, kIdControlNrs, st::kManageControlNrs);
   control_numbers_->Bind(wxEVT_BUTTON, [page](wxCommandEvent&) {
     CDlgControlNrMgt dlg(page);
@@ -476,7 +485,7 @@ wxPanel* CSettingsSheet::BuildEdi(wxWindow* book) {
   // Without a partner database the prompt goes and the button takes its place.
   if (!partner_connected_) {
     c.partnerPrompt->Hide();
-    c.checks.erase("UnknownPartnerPrompting");
+    c.checks.erase(&setting::kUnknownPartnerPrompting);
   }
   sizer->Add(vardel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   page->SetSizer(sizer);
@@ -487,23 +496,24 @@ wxPanel* CSettingsSheet::BuildTallvex(wxWindow* book) {
   auto* page = new wxPanel(book);
   CSettingsControls& c = controls_[3];
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  auto* use = Check(page, c, "TallvexEnabled", kIdUseTallvex, st::kUseTallvex);
+  auto* use = Check(page, c, setting::kTallvexEnabled, kIdUseTallvex, st::kUseTallvex);
   use->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateTallvexEnabling(); });
   sizer->Add(use, 0, wxALL, 8);
   auto* settings = Group(page, st::kTallvexSettings);
-  settings->Add(Check(page, c, "TallvexValidate", kIdTallvexValidate, st::kTallvexValidate), 0, wxALL, 3);
-  settings->Add(Check(page, c, "TallvexUpdate", kIdTallvexUpdate, st::kTallvexUpdate), 0, wxALL, 3);
-  settings->Add(Check(page, c, "TallvexCreate", kIdTallvexCreate, st::kTallvexCreate), 0, wxALL, 3);
+  settings->Add(Check(page, c, setting::kTallvexValidate, kIdTallvexValidate, st::kTallvexValidate), 0, wxALL,
+                3);
+  settings->Add(Check(page, c, setting::kTallvexUpdate, kIdTallvexUpdate, st::kTallvexUpdate), 0, wxALL, 3);
+  settings->Add(Check(page, c, setting::kTallvexCreate, kIdTallvexCreate, st::kTallvexCreate), 0, wxALL, 3);
   sizer->Add(settings, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   auto* colors = Group(page, st::kColors);
-  colors->Add(Check(page, c, "TallvexHLTotal", kIdTallvexHlTotal, st::kTallvexHlTotal), 0, wxALL, 3);
-  colors->Add(ColourRow(page, c, "TallvexFGTotal", "TallvexBGTotal", kIdTotalSample, kIdTotalBack, kIdTotalText,
-                        nullptr),
+  colors->Add(Check(page, c, setting::kTallvexHlTotal, kIdTallvexHlTotal, st::kTallvexHlTotal), 0, wxALL, 3);
+  colors->Add(ColourRow(page, c, setting::kTallvexFgTotal, setting::kTallvexBgTotal, kIdTotalSample,
+                        kIdTotalBack, kIdTotalText, nullptr),
               0, wxEXPAND | wxALL, 3);
-  auto* updaters = Check(page, c, "TallvexHLUpdaters", kIdTallvexHlUpdaters, st::kTallvexHlUpdaters);
+  auto* updaters = Check(page, c, setting::kTallvexHlUpdaters, kIdTallvexHlUpdaters, st::kTallvexHlUpdaters);
   colors->Add(updaters, 0, wxALL, 3);
-  colors->Add(ColourRow(page, c, "TallvexFGUpdaters", "TallvexBGUpdaters", kIdUpdatersSample, kIdUpdatersBack,
-                        kIdUpdatersText, nullptr),
+  colors->Add(ColourRow(page, c, setting::kTallvexFgUpdaters, setting::kTallvexBgUpdaters, kIdUpdatersSample,
+                        kIdUpdatersBack, kIdUpdatersText, nullptr),
               0, wxEXPAND | wxALL, 3);
   // The updaters' highlight is kept but not offered.
   for (int id : {int(kIdTallvexHlUpdaters), int(kIdUpdatersSample), int(kIdUpdatersBack), int(kIdUpdatersText)})
@@ -522,18 +532,19 @@ wxPanel* CSettingsSheet::BuildValidation(wxWindow* book) {
   sizer->Add(intro, 0, wxALL, 8);
   auto* grid = new wxFlexGridSizer(2, 4, 6);
   grid->AddGrowableCol(1);
-  c.texts["User"] = new wxTextCtrl(page, kIdUser);
-  c.texts["Pass"] = new wxTextCtrl(page, kIdPassword, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
-  c.texts["Pass"]->SetMaxLength(255);
+  c.texts[&setting::kValidationUser] = new wxTextCtrl(page, kIdUser);
+  c.texts[&setting::kValidationPass] =
+      new wxTextCtrl(page, kIdPassword, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
+  c.texts[&setting::kValidationPass]->SetMaxLength(255);
   grid->Add(new wxStaticText(page, wxID_ANY, st::kUserName), 0, wxALIGN_CENTER_VERTICAL);
-  grid->Add(c.texts["User"], 1, wxEXPAND);
+  grid->Add(c.texts[&setting::kValidationUser], 1, wxEXPAND);
   grid->Add(new wxStaticText(page, wxID_ANY, st::kPassword), 0, wxALIGN_CENTER_VERTICAL);
-  grid->Add(c.texts["Pass"], 1, wxEXPAND);
+  grid->Add(c.texts[&setting::kValidationPass], 1, wxEXPAND);
   sizer->Add(grid, 0, wxEXPAND | wxALL, 8);
-  c.choices["Level"] = MakeChoice(page, kIdLevel, Items(st::kValidationLevels));
+  c.choices[&setting::kValidationLevel] = MakeChoice(page, kIdLevel, Items(st::kValidationLevels));
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticText(page, wxID_ANY, st::kServiceShouldReturn), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  row->Add(c.choices["Level"], 0, wxRIGHT, 6);
+  row->Add(c.choices[&setting::kValidationLevel], 0, wxRIGHT, 6);
   row->Add(new wxStaticText(page, wxID_ANY, st::kLevelValidation), 0, wxALIGN_CENTER_VERTICAL);
   sizer->Add(row, 0, wxALL, 8);
   page->SetSizer(sizer);
@@ -542,9 +553,9 @@ wxPanel* CSettingsSheet::BuildValidation(wxWindow* book) {
 
 void CSettingsSheet::UpdateTallvexEnabling() {
   CSettingsControls& c = controls_[3];
-  const bool on = c.checks["TallvexEnabled"]->GetValue();
+  const bool on = c.checks[&setting::kTallvexEnabled]->GetValue();
   for (auto& [key, box] : c.checks)
-    if (key != "TallvexEnabled") box->Enable(on);
+    if (key != &setting::kTallvexEnabled) box->Enable(on);
   for (int id : {int(kIdTotalBack), int(kIdTotalText), int(kIdUpdatersBack), int(kIdUpdatersText)})
     pages_[3]->FindWindow(id)->Enable(on);
 }
@@ -564,21 +575,21 @@ void CSettingsSheet::ThemeSurfaces() {
 
 bool CSettingsSheet::ExchangeDelimiters() {
   CSettingsControls& c = controls_[2];
-  std::map<std::string, std::string> texts;
+  std::map<const Setting*, std::string> texts;
   for (const auto& [key, combo] : c.delimiters) texts[key] = FromWx(combo->GetValue());
   const auto ask = [this](const std::string& question) {
     if (IsQuiet()) return false;
     return wxMessageBox(ToWx(question), st::kSettingsCaption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES;
   };
-  std::map<std::string, int> values;
+  std::map<const Setting*, int> values;
   DelimiterProblem problem;
   if (!CheckDelimiters(texts, ask, values, problem)) {
     if (!problem.question && !problem.message.empty() && !IsQuiet())
       wxMessageBox(ToWx(problem.message), st::kSettingsCaption, wxOK | wxICON_ERROR, this);
-    if (wxComboBox* combo = c.delimiters[problem.key]) combo->SetFocus();
+    if (wxComboBox* combo = c.delimiters[problem.setting]) combo->SetFocus();
     return false;
   }
-  for (const auto& [key, value] : values) WriteNumber(*FindSheetSetting(key), value);
+  for (const auto& [key, value] : values) WriteNumber(*key, value);
   return true;
 }
 
@@ -622,11 +633,10 @@ bool CSettingsSheet::TransferDataFromWindow() {
     // The delimiters were stored by their exchange.
     if (page == SettingsPageId::Edi)
       for (const auto& row : GetDelimiterRows())
-        for (const char* key : row.keys) values.numbers[key] = ReadNumber(*FindSheetSetting(key));
+        for (const Setting* key : row.settings) values.numbers[key] = ReadNumber(*key);
     const bool changed = StoreSheetPage(page, values, options);
     if (page == SettingsPageId::Views) line_breaks_changed_ = changed;
-    if (page == SettingsPageId::Edi)
-      ApplyVerifyCodes(dictionaries_, values.Number("VerifyCodes"));
+    if (page == SettingsPageId::Edi) ApplyVerifyCodes(dictionaries_, values.Number(setting::kVerifyCodes));
   }
   return true;
 }
@@ -655,8 +665,8 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CEDIDictionaryManager* dictionaries, 
   auto* columns = new wxBoxSizer(wxHORIZONTAL);
   auto* left = new wxBoxSizer(wxVERTICAL);
   auto* right = new wxBoxSizer(wxVERTICAL);
-  c.choices["DefaultView"] = MakeChoice(this, kIdViewType, {"HTML", "Edit", "Text", "Hex"});
-  left->Add(Labelled(this, st::kDefaultViewType, c.choices["DefaultView"]), 0, wxEXPAND | wxALL, 6);
+  c.choices[&setting::kDefaultView] = MakeChoice(this, kIdViewType, {"HTML", "Edit", "Text", "Hex"});
+  left->Add(Labelled(this, st::kDefaultViewType, c.choices[&setting::kDefaultView]), 0, wxEXPAND | wxALL, 6);
   left->Add(LayoutRadios(this, c, true), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   left->Add(StartupGroup(this, c), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   left->Add(HtmlGroup(this, c), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
@@ -666,20 +676,20 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CEDIDictionaryManager* dictionaries, 
   creating->Add(StandardRows(this, c, false), 0, wxEXPAND | wxALL, 3);
   right->Add(creating, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   auto* validating = Group(this, st::kWhenValidating);
-  validating->Add(Check(this, c, "VerifyCodes", kIdVerifyCodes, st::kVerifyCodes), 0, wxALL, 3);
+  validating->Add(Check(this, c, setting::kVerifyCodes, kIdVerifyCodes, st::kVerifyCodes), 0, wxALL, 3);
   right->Add(validating, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   auto* sending = Group(this, st::kWhenSending);
-  sending->Add(Check(this, c, "VerifyOnSend", kIdVerifyOnSend, st::kVerifyOnSend), 0, wxALL, 3);
+  sending->Add(Check(this, c, setting::kVerifyOnSend, kIdVerifyOnSend, st::kVerifyOnSend), 0, wxALL, 3);
   right->Add(sending, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   auto* vardel = Group(this, st::kVardel);
   vardel->GetStaticBox()->SetId(kIdVardel);
-  c.partnerPrompt = Check(this, c, "UnknownPartnerPrompting", kIdPartnerPrompt, st::kPartnerPrompt);
+  c.partnerPrompt = Check(this, c, setting::kUnknownPartnerPrompting, kIdPartnerPrompt, st::kPartnerPrompt);
   vardel->Add(c.partnerPrompt, 0, wxALL, 3);
   right->Add(vardel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   if (!partner_connected_) {
     vardel->GetStaticBox()->Hide();
     c.partnerPrompt->Hide();
-    c.checks.erase("UnknownPartnerPrompting");
+    c.checks.erase(&setting::kUnknownPartnerPrompting);
   }
   // Each column as wide as its own content (equal shares would make both as wide as the wider).
   columns->Add(left, 0, wxEXPAND);
@@ -693,7 +703,7 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CEDIDictionaryManager* dictionaries, 
   // once it is on the screen.
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     event.Skip();
-    if (event.IsShown()) CallAfter([this] { controls_.choices["DefaultView"]->SetFocus(); });
+    if (event.IsShown()) CallAfter([this] { controls_.choices[&setting::kDefaultView]->SetFocus(); });
   });
 }
 
@@ -716,18 +726,18 @@ bool COptionsDlg::TransferDataFromWindow() {
   for (auto page : {SettingsPageId::Workspace, SettingsPageId::Views, SettingsPageId::Edi}) {
     SheetValues values = LoadSheetPage(page);
     controls_.Read(values);
-    for (const auto& s : GetSheetSettings()) {
-      if (s.page != page) continue;
-      const std::string key = s.key;
+    for (const Setting* key : GetSheetSettings()) {
+      if (key->page != page) continue;
       const bool shown = controls_.checks.count(key) || controls_.invertedChecks.count(key) ||
-                         controls_.choices.count(key) || controls_.texts.count(key) || controls_.colours.count(key) ||
-                         key == "DefaultLayout" || key == "DefaultStandard" || key == "DefaultVersion" ||
-                         key == "UnknownPartnerPrompting";
+                         controls_.choices.count(key) || controls_.texts.count(key) ||
+                         controls_.colours.count(key) || key == &setting::kDefaultLayout ||
+                         key == &setting::kDefaultStandard || key == &setting::kDefaultVersion ||
+                         key == &setting::kUnknownPartnerPrompting;
       if (!shown) values.numbers.erase(key), values.texts.erase(key);
     }
     if (StoreSheetPage(page, values, options)) line_breaks_changed_ = true;
   }
-  ApplyVerifyCodes(dictionaries_, controls_.checks["VerifyCodes"]->GetValue() ? 1 : 0);
+  ApplyVerifyCodes(dictionaries_, controls_.checks[&setting::kVerifyCodes]->GetValue() ? 1 : 0);
   return true;
 }
 

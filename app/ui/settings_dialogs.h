@@ -48,17 +48,19 @@ class CSettingsControls {
   void Read(SheetValues& values) const;
   // A colour pair's sample and buttons: the page keeps the two colours.
   struct ColourPair {
-    std::string textKey, backKey;
+    const Setting* text = nullptr;
+    const Setting* back = nullptr;
     CColoredStatic* sample = nullptr;
   };
 
-  std::map<std::string, wxCheckBox*> checks;
-  std::map<std::string, wxCheckBox*> invertedChecks;  // checked when the value is 0
-  std::map<std::string, wxChoice*> choices;            // the value is the index
-  std::map<std::string, wxTextCtrl*> texts;
-  std::map<std::string, wxComboBox*> delimiters;       // the text is the delimiter's
+  // Each control by the row of the settings table it edits.
+  std::map<const Setting*, wxCheckBox*> checks;
+  std::map<const Setting*, wxCheckBox*> invertedChecks;  // checked when the value is 0
+  std::map<const Setting*, wxChoice*> choices;           // the value is the index
+  std::map<const Setting*, wxTextCtrl*> texts;
+  std::map<const Setting*, wxComboBox*> delimiters;  // the text is the delimiter's
   std::vector<ColourPair> colourPairs;
-  std::map<std::string, std::string> colours;           // key -> "#RRGGBB"
+  std::map<const Setting*, std::string> colours;  // "#RRGGBB"
   wxRadioButton* layoutLeft = nullptr;
   wxRadioButton* layoutRight = nullptr;
   wxChoice* theme = nullptr;       // item data: the theme id
@@ -70,7 +72,7 @@ class CSettingsControls {
   // it is not listed).
   void FillReleases(int standard, const std::string& release);
   // The colour dialog of a Set button; OK there replaces the colour and updates the sample.
-  void ChooseColour(const std::string& key);
+  void ChooseColour(const Setting& colour);
   // The colour dialog: answers whether a colour was chosen (tests put their own in place).
   std::function<bool(wxWindow* parent, const wxColour& current, wxColour& chosen)> colourPicker;
   void UpdateSamples();

@@ -603,7 +603,9 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
          PressKey('O');
        },
        [] { return ShownDialog<COptionsDlg>(); },
-       [](wxDialog* d) -> wxWindow* { return static_cast<COptionsDlg*>(d)->Controls().choices["DefaultView"]; }},
+       [](wxDialog* d) -> wxWindow* {
+         return static_cast<COptionsDlg*>(d)->Controls().choices[&setting::kDefaultView];
+       }},
       {"Alt+Enter on a transaction",
        [this, txn] {
          ClickObject(txn);

@@ -93,7 +93,7 @@ void SetShown(wxWindow* w, const std::string& value) {
 }
 
 std::string StoredText(const char* key) {
-  const SheetSetting* s = FindSheetSetting(key);
+  const Setting* s = FindSheetSetting(key);
   if (!s) return "?";
   if (s->kind == SettingKind::Text || s->kind == SettingKind::Colour || s->kind == SettingKind::Password)
     return GetProfileString(s->section, s->key, "<unset>");
@@ -166,7 +166,7 @@ const Row kRows[] = {
 };
 
 bool IsColour(const char* key) {
-  const SheetSetting* s = FindSheetSetting(key);
+  const Setting* s = FindSheetSetting(key);
   return s && s->kind == SettingKind::Colour;
 }
 
@@ -216,7 +216,7 @@ class SettingsDialogsTest : public GuiTest {
 
 // What the settings table gives as a row's default, as the sheet stores it.
 std::string TableDefault(const char* key) {
-  const SheetSetting* s = FindSheetSetting(key);
+  const Setting* s = FindSheetSetting(key);
   if (!s) return "?";
   if (s->kind == SettingKind::Text || s->kind == SettingKind::Colour || s->kind == SettingKind::Password)
     return s->defaultText;
@@ -265,7 +265,8 @@ TEST_F(SettingsDialogsTest, EverySettingRoundTripsThroughTheSheetWithItsDefault)
             chosen = wxColour(ToWx(row.shownNew));
             return true;
           };
-          controls.ChooseColour(row.key);        } else if (std::string(row.key) == "DefaultVersion") {
+          controls.ChooseColour(*FindSheetSetting(row.key));
+        } else if (std::string(row.key) == "DefaultVersion") {
           auto* release = dynamic_cast<wxChoice*>(Control(sheet, row));
           ASSERT_GT(release->GetCount(), 1u);
           release->SetSelection(static_cast<int>(release->GetCount()) - 1);
