@@ -4,10 +4,14 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "app/doc_engine.h"
 #include "common/html_text.h"
 
 namespace tarn {
@@ -290,6 +294,39 @@ bool BuildXmlPage(std::string_view xml, std::string& page, std::string* error, c
     return false;
   }
   page += kPageEnd;
+  return true;
+}
+
+namespace {
+// The export's text for every byte of the file, about: what the progress of the export follows.
+constexpr std::size_t kXmlBytesPerFileByte = 6;
+}  // namespace
+
+bool WriteXmlPageFile(const CEDIFile& file, std::size_t fileBytes, const std::string& path,
+                      const std::function<void(int percent)>& progress, const std::atomic<bool>& cancel) {
+  const std::size_t expected = std::max<std::size_t>(1, fileBytes * kXmlBytesPerFileByte);
+  std::string xml;
+  bool ok = ExportModelXmlPieces(file, [&](std::string_view piece) {
+    xml.append(piece);
+    progress(static_cast<int>(std::min<std::size_t>(40, xml.size() * 40 / expected)));
+    return !cancel.load();
+  });
+  std::string page;
+  ok = ok && !cancel.load() && BuildXmlPage(xml, page, nullptr, [&](std::size_t done, std::size_t total) {
+         progress(40 + static_cast<int>(std::min<std::size_t>(50, done * 50 / std::max<std::size_t>(1, total))));
+         return !cancel.load();
+       });
+  // The XML text is not needed once the page is built: the page is written without it.
+  std::string().swap(xml);
+  if (!ok || cancel.load()) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << page;
+  out.close();
+  if (!out || cancel.load()) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  progress(100);
   return true;
 }
 

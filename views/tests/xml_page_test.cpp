@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/doc_engine.h"
+#include "common/tests/scratch.h"
+#include "engine/edi_file.h"
 
 namespace tarn {
 namespace {
@@ -258,6 +265,45 @@ TEST(XmlPage, PageIsAFewTimesTheXml) {
   std::string page;
   ASSERT_TRUE(BuildXmlPage(xml, page, nullptr));
   EXPECT_LT(page.size() * 2, xml.size() * 7) << page.size() << " bytes for " << xml.size();
+}
+
+// The XML view's job: the page file holds the page of the file's export, the progress climbs to
+// 100, and a cancel at any step leaves no file behind.
+TEST(XmlPage, TheViewsJobWritesThePageOrNothing) {
+  test::ScratchDir dir("xml-page-job");
+  const std::string edi =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261218*1200*U*00401*000000001*0*P*>~"
+      "GS*PO*SENDER*RECEIVER*20261218*1200*1*X*004010~ST*850*0001~BEG*00*SA*PO-1**20261218~"
+      "PO1*1*2*EA*3.5**VP*A&B<C>~SE*4*0001~GE*1*1~IEA*1*000000001~";
+  const std::string input = dir / "in.edi";
+  std::ofstream(input, std::ios::binary) << edi;
+  CEDIFile file;
+  file.ParseFile(input);
+  std::string xml, expected;
+  ASSERT_TRUE(ExportModelXml(file, xml));
+  ASSERT_TRUE(BuildXmlPage(xml, expected, nullptr));
+  ASSERT_NE(expected.find("A&amp;B&lt;C&gt;"), std::string::npos);
+
+  const std::string path = dir / "page.htm";
+  std::vector<int> steps;
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(WriteXmlPageFile(file, edi.size(), path, [&](int percent) { steps.push_back(percent); }, cancel));
+  std::stringstream written;
+  written << std::ifstream(path, std::ios::binary).rdbuf();
+  EXPECT_EQ(written.str(), expected);
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps.back(), 100);
+  for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i - 1], steps[i]) << i;
+
+  // Cancelled after the k-th step of a second run: false, and no page left.
+  for (std::size_t k = 1; k + 1 < steps.size(); ++k) {
+    SCOPED_TRACE(k);
+    const std::string cut = dir / ("cut" + std::to_string(k) + ".htm");
+    std::atomic<bool> stop{false};
+    std::size_t seen = 0;
+    EXPECT_FALSE(WriteXmlPageFile(file, edi.size(), cut, [&](int) { stop = ++seen >= k; }, stop));
+    EXPECT_FALSE(std::ifstream(cut).good());
+  }
 }
 
 }  // namespace

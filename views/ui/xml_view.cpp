@@ -2,16 +2,13 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <fstream>
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 #include <wx/utils.h>
 
-#include "app/doc_engine.h"
 #include "common/app_globals.h"
 #include "common/background_job.h"
 #include "common/quiet.h"
@@ -40,40 +37,8 @@ void CXMLView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload
 
 namespace {
 
-// The export's text for every byte of the file, about: what the gauge's first part follows.
-constexpr std::size_t kXmlBytesPerFileByte = 6;
 // The job runs a moment without a dialog: a small file's page shows as before.
 constexpr int kShowPageProgressAfterMs = 300;
-
-// Exports the file and builds its page into `path` on the job's thread; false when the export
-// failed, the page could not be written or the job was cancelled (nothing is left at `path`).
-bool WritePage(const CEDIFile& file, std::size_t fileBytes, const std::string& path, const JobProgress& progress,
-               const std::atomic<bool>& cancel) {
-  const std::size_t expected = std::max<std::size_t>(1, fileBytes * kXmlBytesPerFileByte);
-  std::string xml;
-  bool ok = ExportModelXmlPieces(file, [&](std::string_view piece) {
-    xml.append(piece);
-    progress(static_cast<int>(std::min<std::size_t>(40, xml.size() * 40 / expected)));
-    return !cancel.load();
-  });
-  std::string page;
-  ok = ok && !cancel.load() && BuildXmlPage(xml, page, nullptr, [&](std::size_t done, std::size_t total) {
-         progress(40 + static_cast<int>(std::min<std::size_t>(50, done * 50 / std::max<std::size_t>(1, total))));
-         return !cancel.load();
-       });
-  // The XML text is not needed once the page is built: the page is written without it.
-  std::string().swap(xml);
-  if (!ok || cancel.load()) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << page;
-  out.close();
-  if (!out || cancel.load()) {
-    ::unlink(path.c_str());
-    return false;
-  }
-  progress(100);
-  return true;
-}
 
 }  // namespace
 
@@ -97,7 +62,7 @@ bool CXMLView::RenderPage() {
         const CEDIFile& file = *doc->GetFile();
         const std::size_t fileBytes = doc->GetRawLength();
         CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
-          ok = WritePage(file, fileBytes, path, progress, cancel);
+          ok = WriteXmlPageFile(file, fileBytes, path, progress, cancel);
         });
         wxWindow* top = wxGetTopLevelParent(this);
         const bool finished = RunJobWithProgress(top ? top : this, viewtext::kXmlPageTitle, viewtext::kXmlPageMessage,
