@@ -99,7 +99,7 @@ TEST_F(SettingsSheet, StoringWritesEveryValueOfThePageAndOnlyThose) {
   EXPECT_EQ(GetProfileString("View", "ListHighlightForeground", ""), "#000000");
   EXPECT_EQ(GetProfileInt("EDI", "VerifyCodes", -1), -1);  // another page's
   // A value the caller does not edit stays as stored.
-  views.numbers.erase("DefaultLevel");
+  views.numbers.erase(&setting::kDefaultLevel);
   WriteProfileInt("View", "DefaultLevel", 3);
   StoreSheetPage(SettingsPageId::Views, views);
   EXPECT_EQ(GetProfileInt("View", "DefaultLevel", -1), 3);
