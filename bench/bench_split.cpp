@@ -69,7 +69,7 @@ int RunSplitBench(int argc, char** argv) {
   if (own) std::filesystem::remove_all(folder);
   if (!registry.empty()) std::filesystem::remove_all(registry);
   if (result != SplitResult::kDone) {
-    std::fprintf(stderr, "tarnix-bench: split failed (%d) %s\n", result, error.c_str());
+    std::fprintf(stderr, "tarnix-bench: split failed (%d) %s\n", static_cast<int>(result), error.c_str());
     return 1;
   }
   std::printf("interchanges %d, files %d, parse %.2f s, peak %.0f MB\n", file.GetEnvelopeCount(), seq,

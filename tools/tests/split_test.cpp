@@ -230,7 +230,7 @@ TEST_F(SplitTest, ATransactionControlNumberCannotLeaveTheFolder) {
 TEST_F(SplitTest, AnEmptyFolderIsTheCurrentFolder) {
   const std::string before = std::filesystem::current_path();
   std::filesystem::current_path(out_);
-  const int result = SplitFileByTransaction(file_, *Envelope(0), "", {"one.edi", "two.edi"});
+  const SplitResult result = SplitFileByTransaction(file_, *Envelope(0), "", {"one.edi", "two.edi"});
   std::filesystem::current_path(before);
   EXPECT_EQ(result, SplitResult::kDone);
   EXPECT_EQ(FilesBelow(out_), (std::set<std::string>{"one.edi", "two.edi"}));
