@@ -282,7 +282,7 @@ TEST(XmlPage, TheViewsJobWritesThePageOrNothing) {
   std::string xml, expected;
   ASSERT_TRUE(ExportModelXml(file, xml));
   ASSERT_TRUE(BuildXmlPage(xml, expected, nullptr));
-  ASSERT_NE(expected.find("A&amp;B&lt;C&gt;"), std::string::npos);
+  ASSERT_NE(expected.find("<b>A&amp;B&lt;C</b>"), std::string::npos);  // '>' ends the component
 
   const std::string path = dir / "page.htm";
   std::vector<int> steps;
