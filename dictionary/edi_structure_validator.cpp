@@ -1974,9 +1974,14 @@ std::uint64_t TagKeyOf(const char* tag) {
 
 void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn, bool revision) {
   if (segment.GetParent() != &txn) m_spoilt = true;
-  const CEDIDictSeg* definition = DefinitionOf(segment);
-  Mix(reinterpret_cast<std::uintptr_t>(definition));
-  Mix(definition && revision ? definition->GetRevision() : 0);
+  if (revision) {
+    const CEDIDictSeg* definition = DefinitionOf(segment);
+    Mix(reinterpret_cast<std::uintptr_t>(definition));
+    Mix(definition ? definition->GetRevision() : 0);
+  } else {
+    // (the definition bound, by its address alone: what it holds is not read)
+    Mix(reinterpret_cast<std::uintptr_t>(segment.GetDefinition()));
+  }
   Mix(TagKeyOf(segment.GetTag()));
   std::string_view text;
   const EDIByteKinds* kinds = nullptr;
