@@ -105,6 +105,7 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
   FindLoopEnds();
   m_mandatoryPlainRows.clear();
   m_mandatoryRows.clear();
+  m_mandatoryShapes.clear();
   m_mandatoryFrom.clear();
   m_mandatoryPlainFrom.clear();
   for (int r = 0; r < GetRowCount(); ++r) {
@@ -112,6 +113,7 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
     m_mandatoryPlainFrom.push_back(static_cast<int>(m_mandatoryPlainRows.size()));
     if (GetRowRequirement(r) != 'M') continue;
     m_mandatoryRows.push_back(r);
+    m_mandatoryShapes.push_back(MandatoryRow{r, GetRowLevel(r), GetRowLoopRepeat(r) > 0});
     if (GetRowLoopRepeat(r) <= 0) m_mandatoryPlainRows.push_back(r);
   }
   m_mandatoryFrom.push_back(static_cast<int>(m_mandatoryRows.size()));

@@ -161,6 +161,19 @@ class CEDIDictTxn final : public CEDIDictItem {
   std::span<const int> GetMandatoryRowsIn(int first, int end) const {
     return RowsIn(m_mandatoryRows, m_mandatoryFrom, first, end);
   }
+  // A mandatory row with what a walk reads of it to know whether it must meet it: its level and
+  // whether it opens a loop.
+  struct MandatoryRow {
+    int row = 0;
+    int level = 0;
+    bool opensLoop = false;
+  };
+  // GetMandatoryRowsIn's rows with their levels and loops.
+  std::span<const MandatoryRow> GetMandatoryRowShapesIn(int first, int end) const {
+    const std::span<const int> rows = GetMandatoryRowsIn(first, end);
+    const auto at = static_cast<std::size_t>(rows.data() - m_mandatoryRows.data());
+    return std::span<const MandatoryRow>(m_mandatoryShapes.data() + at, rows.size());
+  }
   // The same of GetMandatoryPlainRows.
   std::span<const int> GetMandatoryPlainRowsIn(int first, int end) const {
     return RowsIn(m_mandatoryPlainRows, m_mandatoryPlainFrom, first, end);
@@ -200,6 +213,7 @@ class CEDIDictTxn final : public CEDIDictItem {
   std::vector<int> m_loopEnds;  // GetLoopEndRow of each row
   std::vector<int> m_mandatoryPlainRows;
   std::vector<int> m_mandatoryRows;
+  std::vector<MandatoryRow> m_mandatoryShapes;  // m_mandatoryRows' rows with their shapes
   // For each row and one past the last, the index in m_mandatoryRows of the first mandatory row
   // at or after it.
   std::vector<int> m_mandatoryFrom = {0};

@@ -380,11 +380,13 @@ const SegmentPlan& PlanOf(const CEDIDictSeg& def) {
 }
 
 // The settings the element checks of one segment read.
+// (`context`: the context checks look every code up, whatever the settings: the manager's flag
+// is not read for them)
 struct CheckSettings {
-  explicit CheckSettings(const CEDISeg& seg)
-      : d(DelimitersOf(seg)), verifyCodes(ManagerVerifiesCodes(seg) || d.verifyPartnerCodes) {}
+  CheckSettings(const CEDISeg& seg, bool context)
+      : d(DelimitersOf(seg)), verifyCodes(!context && (ManagerVerifiesCodes(seg) || d.verifyPartnerCodes)) {}
   const CEDIDelimiters& d;
-  bool verifyCodes;  // coded values are looked up (always in the context checks)
+  bool verifyCodes;  // coded values are looked up (not set, and not read, in the context checks)
 };
 
 }  // namespace
@@ -976,7 +978,7 @@ bool NothingToReplace(std::string_view text, const EDIByteKinds& kinds, const CE
 class SegmentCheck {
  public:
   SegmentCheck(CEDISeg& seg, CEDIValidateContext* sink, CheckMode mode, bool checkRepeats)
-      : m_seg(seg), m_sink(sink), m_mode(mode), m_checkRepeats(checkRepeats), m_settings(seg) {}
+      : m_seg(seg), m_sink(sink), m_mode(mode), m_checkRepeats(checkRepeats), m_settings(seg, mode.context) {}
 
   bool Run();
 

@@ -84,6 +84,15 @@ void InstallUsage(CEDIDictSeg& def, const CEDIDictionary& dict, int ctx, const C
 
 // --- Small accessors ---------------------------------------------------------
 
+// (The walk reads these for every row it looks at: kept inline.)
+[[gnu::always_inline]] inline int CEDIValidator::RowCount() const {
+  return m_definition ? m_definition->GetRowCount() : 0;
+}
+[[gnu::always_inline]] inline int CEDIValidator::RowLevel(int row) const { return m_definition->GetRowLevel(row); }
+[[gnu::always_inline]] inline bool CEDIValidator::OpensLoop(int row) const {
+  return m_definition->GetRowLoopRepeat(row) > 0;
+}
+
 CEDIValidator::Level& CEDIValidator::Grow(std::size_t level) {
   m_levels.resize(level + 1);
   return m_levels[level];
@@ -97,13 +106,10 @@ void CEDIValidator::ClearUseCountsIn(const Level& level) {
   if (first < end) std::fill(m_rowUseCounts.begin() + first, m_rowUseCounts.begin() + end, 0);
 }
 
-int CEDIValidator::RowCount() const { return m_definition ? m_definition->GetRowCount() : 0; }
-int CEDIValidator::RowLevel(int row) const { return m_definition->GetRowLevel(row); }
-bool CEDIValidator::OpensLoop(int row) const { return m_definition->GetRowLoopRepeat(row) > 0; }
 int CEDIValidator::LoopEnd(int row) const { return m_definition->GetLoopEndRow(row); }
-bool CEDIValidator::IsX12() const { return m_standard == EDIStandard::X12; }
-bool CEDIValidator::IsHL7() const { return m_standard == EDIStandard::HL7; }
-bool CEDIValidator::IsTradacoms() const { return m_standard == EDIStandard::TRADACOMS; }
+[[gnu::always_inline]] inline bool CEDIValidator::IsX12() const { return m_standard == EDIStandard::X12; }
+[[gnu::always_inline]] inline bool CEDIValidator::IsHL7() const { return m_standard == EDIStandard::HL7; }
+[[gnu::always_inline]] inline bool CEDIValidator::IsTradacoms() const { return m_standard == EDIStandard::TRADACOMS; }
 // (HL7 groups are entered through later rows by their own rule; TRADACOMS messages have no
 // requirement of their own)
 bool CEDIValidator::NamesMissingLoopStarts() const { return !IsHL7() && !IsTradacoms(); }
@@ -113,7 +119,9 @@ void CEDIValidator::SetTransaction(CEDITxn* txn) {
   m_standard = txn ? txn->GetStandard() : -1;
 }
 
-CEDIDictionary* CEDIValidator::Dictionary() const { return m_definition ? m_definition->GetDictionary() : nullptr; }
+[[gnu::always_inline]] inline CEDIDictionary* CEDIValidator::Dictionary() const {
+  return m_definition ? m_definition->GetDictionary() : nullptr;
+}
 
 void CEDIValidator::Reset() {
   m_walksOwnDefinition = m_txn && m_definition && DefinitionOf(*m_txn) == m_definition;
@@ -330,7 +338,8 @@ int CEDIValidator::FindRowInLevel(int last, const Level& level, int i, const std
 }
 
 bool CEDIValidator::MissesItsLS(int row, int i, CEDISeg* previous) {
-  return IsX12() && row > 0 && i > 0 && std::strcmp(m_definition->GetRowTag(row - 1), "LS") == 0 &&
+  const char* before = row > 0 ? m_definition->GetRowTag(row - 1) : "";
+  return IsX12() && row > 0 && i > 0 && before[0] == 'L' && before[1] == 'S' && before[2] == 0 &&
          !TagIs(previous, "LS") &&
          std::strcmp(m_definition->GetRowTag(row), m_definition->GetRowTag(At(i - 1).first)) == 0;
 }
@@ -996,18 +1005,20 @@ int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, in
   return 0;
 }
 
-std::span<const int> CEDIValidator::MandatoryRowsIn(int first, int end) const {
-  return m_definition->GetMandatoryRowsIn(first, end);
+[[gnu::always_inline]] inline bool CEDIValidator::MustMeetMandatory(int r, int rowLevel, bool opensLoop, int level) const {
+  // HL7 groups and TRADACOMS messages have no requirement of their own in the dictionaries.
+  const bool met = opensLoop ? rowLevel == level + 1 && !IsHL7() && !IsTradacoms() : rowLevel == level;
+  if (!met) return false;  // (the tag compared last: most rows are of another level)
+  // One reported out of place was there.
+  const char* tag = m_definition->GetRowTag(r);
+  return m_outOfPlace.empty() ? tag[0] != 0 : m_outOfPlace != tag;
 }
 
 bool CEDIValidator::MustMeet(int r, int level) const {
   if (m_definition->GetRowRequirement(r) != 'M') return false;
-  // HL7 groups and TRADACOMS messages have no requirement of their own in the dictionaries.
-  const bool met =
-      OpensLoop(r) ? !IsHL7() && !IsTradacoms() && RowLevel(r) == level + 1 : RowLevel(r) == level;
-  // (the tag compared last: most rows are of another level)
-  return met && m_outOfPlace != m_definition->GetRowTag(r);  // one reported out of place was there
+  return MustMeetMandatory(r, RowLevel(r), OpensLoop(r), level);
 }
+
 
 void CEDIValidator::MissingRow(int r) {
   m_passedRows.push_back(r);
@@ -1034,18 +1045,18 @@ void CEDIValidator::CheckPassedRows(int depthBefore, bool outwards, const CEDISe
     // (the rows of a loop have the level of its first row, whichever stack level holds it)
     const int rows = RowLevel(level.first);
     const int end = std::min(level.end, RowCount());
-    for (int r : MandatoryRowsIn(std::max(m_lastRow, level.first) + 1, end))
-      if (MustMeet(r, rows)) MissingRow(r);
+    for (const auto& m : m_definition->GetMandatoryRowShapesIn(std::max(m_lastRow, level.first) + 1, end))
+      if (MustMeetMandatory(m.row, m.level, m.opensLoop, rows)) MissingRow(m.row);
   }
   if (restart) return;
   // Between the last row and this one, at the segment's own level: the mandatory loops not
   // entered, and, for a segment coming back from nested loops, the rows themselves (not of its
   // own tag: it stands for one of the tag's usages there).
   const int rows = matched == 0 ? 0 : RowLevel(At(matched).first);
-  for (int r : MandatoryRowsIn(m_lastRow + 1, row)) {
-    if (!MustMeet(r, rows)) continue;
-    if (!OpensLoop(r) && (!outwards || std::strcmp(m_definition->GetRowTag(r), segment->GetTag()) == 0)) continue;
-    MissingRow(r);
+  for (const auto& m : m_definition->GetMandatoryRowShapesIn(m_lastRow + 1, row)) {
+    if (!MustMeetMandatory(m.row, m.level, m.opensLoop, rows)) continue;
+    if (!m.opensLoop && (!outwards || std::strcmp(m_definition->GetRowTag(m.row), segment->GetTag()) == 0)) continue;
+    MissingRow(m.row);
   }
 }
 
@@ -1349,15 +1360,46 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
   return -1;
 }
 
+namespace {
+
+// The answers of EntersLevelWithoutHL's search of this thread, by the definition's rows (their
+// serial), the row and the loop searched from (its first row and level). (All zero when empty.)
+struct HLSearch {
+  std::uint64_t serial = 0;  // 0: empty
+  int row = 0, stop = 0, own = 0;
+  bool answer = false;
+};
+constexpr int kHLSearchSlots = 256;
+thread_local std::uint64_t t_hlSearches = 0;
+
+}  // namespace
+
+std::uint64_t EDIHLLevelSearches() { return t_hlSearches; }
+
 bool CEDIValidator::EntersLevelWithoutHL(int row, int i) {
   if (!IsX12()) return false;
   // The level of the rows of stack level i's loop; a row of that level, or the first row of a
   // loop one level below, is entered in order. Deeper, the loops around the row are entered
   // without their first segments.
   const int own = i > 0 ? RowLevel(At(i).first) : 0;
-  int want = RowLevel(row) - (OpensLoop(row) ? 1 : 0);
+  const int want = RowLevel(row) - (OpensLoop(row) ? 1 : 0);
   if (want <= own) return false;
   const int stop = i > 0 ? At(i).first : 0;
+  // (the answer reads nothing but the definition's rows: asked again, it is remembered)
+  const std::uint64_t serial = m_definition->GetRowsSerial();
+  if (serial == 0) return SearchHLAbove(row, stop, own, want);
+  const std::uint64_t h = (serial * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(row)) * 0xC2B2AE3D27D4EB4Full ^
+                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(stop)) << 24 ^
+                           static_cast<std::uint32_t>(own));
+  static_assert((kHLSearchSlots & (kHLSearchSlots - 1)) == 0, "a power of two");
+  HLSearch& slot = ThreadTable<HLSearch, kHLSearchSlots>()[((h * 0x165667B19E3779F9ull) >> 40) & (kHLSearchSlots - 1)];
+  if (slot.serial != serial || slot.row != row || slot.stop != stop || slot.own != own)
+    slot = HLSearch{serial, row, stop, own, SearchHLAbove(row, stop, own, want)};
+  return slot.answer;
+}
+
+bool CEDIValidator::SearchHLAbove(int row, int stop, int own, int want) const {
+  ++t_hlSearches;
   for (int k = row - 1; k > stop && want > own; --k) {
     if (RowLevel(k) != want || !OpensLoop(k)) continue;
     if (std::strcmp(m_definition->GetRowTag(k), "HL") == 0) return true;
@@ -1932,9 +1974,14 @@ std::uint64_t TagKeyOf(const char* tag) {
 
 void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn, bool revision) {
   if (segment.GetParent() != &txn) m_spoilt = true;
-  const CEDIDictSeg* definition = DefinitionOf(segment);
-  Mix(reinterpret_cast<std::uintptr_t>(definition));
-  Mix(definition && revision ? definition->GetRevision() : 0);
+  if (revision) {
+    const CEDIDictSeg* definition = DefinitionOf(segment);
+    Mix(reinterpret_cast<std::uintptr_t>(definition));
+    Mix(definition ? definition->GetRevision() : 0);
+  } else {
+    // (the definition bound, by its address alone: what it holds is not read)
+    Mix(reinterpret_cast<std::uintptr_t>(segment.GetDefinition()));
+  }
   Mix(TagKeyOf(segment.GetTag()));
   std::string_view text;
   const EDIByteKinds* kinds = nullptr;

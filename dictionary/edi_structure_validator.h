@@ -226,8 +226,8 @@ class CEDIValidator {
   // Whether row r is a mandatory row a walk must meet: a plain row of level `level` or, outside
   // HL7, the first row of a mandatory loop that level holds.
   bool MustMeet(int r, int level) const;
-  // The mandatory rows from `first` up to `end` (not included), in row order.
-  std::span<const int> MandatoryRowsIn(int first, int end) const;
+  // MustMeet of mandatory row r, of level `rowLevel`, opening a loop or not.
+  bool MustMeetMandatory(int r, int rowLevel, bool opensLoop, int level) const;
   // One skipped mandatory row: reported now, or kept until the context driver settles the usage.
   void MissingRow(int r);
   int NoteRow() const;
@@ -301,6 +301,9 @@ class CEDIValidator {
   // hierarchical loop (HL) the walk has not entered: a subscriber's SBR met after the claims of
   // the subscriber before it, whose HL is missing, is not the SBR of a patient's other payer.
   bool EntersLevelWithoutHL(int row, int i);
+  // Its search: the loops around `row` from level `want` outwards down to level `own`, above row
+  // `stop`: whether one of them is an HL loop.
+  bool SearchHLAbove(int row, int stop, int own, int want) const;
   int FindContextRecord(std::string_view tag, std::string_view groupKey, std::string_view groupKey2,
                         std::string_view txnId) const;
   int FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const;
@@ -482,6 +485,9 @@ std::uint64_t EDIStructureWalks();
 // The checks of a segment in a usage this thread's context walks have made (one a pass of the
 // walk over a segment: a segment moved to another usage is checked again there).
 std::uint64_t EDIContextChecks();
+// The searches this thread's context walks made for an HL loop around a row the walk would enter
+// (a search asked again of the same rows is answered from what the thread remembers).
+std::uint64_t EDIHLLevelSearches();
 // Whether this thread's walks remember the answers of their look-ahead probes (on unless turned
 // off): the row a next segment finds after a segment, asked again with the same rows, open loops
 // and tags, is answered without searching. Answers the setting before. Tests walk both ways.

@@ -44,7 +44,10 @@ TEST(AppInfoTest, LicencesOfTheShippedDictionaries) {
 }
 
 TEST(AppInfoTest, ShippedDataNamesItsLicences) {
-  const auto licences = DataLicences(std::string(TARNIX_SOURCE_DIR) + "/data/dictionaries");
+  // (the path built in place: GCC -O1 sees a false bound in a sum of temporaries for some folders' lengths)
+  std::string folder(TARNIX_SOURCE_DIR);
+  folder += "/data/dictionaries";
+  const auto licences = DataLicences(folder);
   ASSERT_FALSE(licences.empty());
   bool bsd = false;
   for (const auto& l : licences) bsd = bsd || l.find("pyx12") != std::string::npos;

@@ -15,7 +15,13 @@
 namespace tarn {
 namespace {
 
-std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
+// (built in place: GCC -O1 sees a false bound in a sum of temporaries for some folders' lengths)
+std::string Fixture(const char* name) {
+  std::string path(TARNIX_TEST_DIR);
+  path += "/data/";
+  path += name;
+  return path;
+}
 
 TEST(ControlNumberTest, IncrementKeepsTheWidthAsAMinimum) {
   CEDIFile holder;

@@ -5,9 +5,11 @@
 // qualifier names; one no usage takes is reported against the code list.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dictionary/edi_dictionary_binding.h"
@@ -35,9 +37,10 @@ class ClaimReferencesTest : public dictmgr_test::ShippedDictionariesTest {
     ShippedDictionariesTest::TearDown();
   }
 
-  // One 837P interchange whose claim carries `refs` after its date and before its diagnosis,
-  // parsed and bound as opening a file does; the transaction.
-  CEDITxn* Bind(const std::string& refs) {
+  // One 837P interchange whose claim carries `refs` after its date and before its diagnosis, and
+  // `after` after the claim's service line, parsed and bound as opening a file does; the
+  // transaction.
+  CEDITxn* Bind(const std::string& refs, const std::string& after = "") {
     const std::string body =
         "ST*837*0001*005010X222A1~BHT*0019*00*1263416089*20261006*0512*CH~"
         "NM1*41*2*WILSON BILLING SERVICE*****46*271688895~PER*IC*DAVIS MARY*TE*6780860924~"
@@ -46,7 +49,7 @@ class ClaimReferencesTest : public dictmgr_test::ShippedDictionariesTest {
         "REF*EI*287800478~HL*2*1*22*0~SBR*P*18*GRP502289******CI~NM1*IL*1*MARTINEZ*SUSAN*T***MI*Y081508695~"
         "N3*7203 PARK RD~N4*DALLAS*TX*752010469~DMG*D8*19501008*F~NM1*PR*2*UNITED MEDICAL PLAN*****PI*62831~"
         "CLM*B84791994*121***11:B:1*Y*A*Y*Y~DTP*431*D8*20260506~" +
-        refs + "HI*ABK:N390~LX*1~SV1*HC:99213*121*UN*1***1~DTP*472*D8*20260506~";
+        refs + "HI*ABK:N390~LX*1~SV1*HC:99213*121*UN*1***1~DTP*472*D8*20260506~" + after;
     int segments = 1;  // SE
     for (char c : body) segments += c == '~' ? 1 : 0;
     const std::string text =
@@ -162,6 +165,61 @@ TEST_F(ClaimReferencesTest, ReferenceIsCheckedOnceInItsOwnUsage) {
   // Together, in the order of their usages: each checked once.
   EXPECT_EQ(checksOf("REF*9F*R1~REF*G1*1596956922~REF*F8*C55~REF*D9*T1~REF*EA*MRN8577125~"),
             withoutReferences + 5);
+}
+
+// Whether a segment would enter a subscriber's level without its HL is asked of the rows alone,
+// and a thread keeps the answers by the row and the loop the walk stands in. A second subscriber
+// whose HL is missing is found so after a clean one was bound (the two alike but for the HL
+// before the SBR), as in a thread that never asked; bound again, it asks nothing afresh and is
+// found so again.
+TEST_F(ClaimReferencesTest, MissingSubscriberHLIsFoundAfterACleanOneWasBound) {
+  const std::string claim =
+      "SBR*S*18*GRP77******CI~NM1*IL*1*JONES*ANN****MI*Y0815~N3*1 MAIN ST~N4*DALLAS*TX*752010469~"
+      "DMG*D8*19600101*F~NM1*PR*2*UNITED MEDICAL PLAN*****PI*62831~"
+      "CLM*B84791995*80***11:B:1*Y*A*Y*Y~DTP*431*D8*20260506~HI*ABK:N390~LX*1~"
+      "SV1*HC:99213*80*UN*1***1~DTP*472*D8*20260506~";
+  const std::string clean = "HL*3*1*22*0~" + claim;
+  const std::string withoutHL = claim;
+  // Runs `walk` in a thread of its own: a thread that has asked nothing yet.
+  const auto inFreshThread = [](const std::function<void()>& walk) {
+    std::thread thread(walk);
+    thread.join();
+  };
+  // The transaction's findings and its segments'.
+  const auto findings = [](const CEDITxn* txn) {
+    Texts all = MessageTexts(txn->Messages());
+    for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) {
+      for (const std::string& text : MessageTexts(seg->Messages()))
+        all.push_back(std::string(seg->GetTag()) + ": " + text);
+    }
+    return all;
+  };
+  Texts alone, cleanFindings, afterClean, again;
+  std::uint64_t aloneSearches = 0, afterCleanSearches = 0, againSearches = 1;
+  inFreshThread([&] {
+    const std::uint64_t start = EDIHLLevelSearches();
+    if (const CEDITxn* txn = Bind("", withoutHL)) alone = findings(txn);
+    aloneSearches = EDIHLLevelSearches() - start;
+  });
+  inFreshThread([&] {
+    if (const CEDITxn* txn = Bind("", clean)) cleanFindings = findings(txn);
+    std::uint64_t start = EDIHLLevelSearches();
+    if (const CEDITxn* txn = Bind("", withoutHL)) afterClean = findings(txn);
+    afterCleanSearches = EDIHLLevelSearches() - start;
+    start = EDIHLLevelSearches();
+    if (const CEDITxn* txn = Bind("", withoutHL)) again = findings(txn);
+    againSearches = EDIHLLevelSearches() - start;
+  });
+  EXPECT_EQ(cleanFindings, Texts{});
+  bool namesHL = false;
+  for (const std::string& text : alone) namesHL = namesHL || text.find("'HL'") != std::string::npos;
+  EXPECT_TRUE(namesHL) << ::testing::PrintToString(alone);
+  EXPECT_EQ(afterClean, alone);
+  EXPECT_EQ(again, alone);
+  // (the clean subscriber asks nothing: its rows are entered in order)
+  EXPECT_GT(aloneSearches, 0u);
+  EXPECT_EQ(afterCleanSearches, aloneSearches);
+  EXPECT_EQ(againSearches, 0u);
 }
 
 }  // namespace

@@ -29,7 +29,11 @@ inline std::unique_ptr<CEDIDictionary> LoadFixture(const std::string& text,
 }
 
 inline std::string BuiltDictionary(const std::string& name) {
-  return std::string(TARNIX_DICTIONARY_DIR) + "/" + name;
+  // (built in place: GCC -O1 sees a false bound in a sum of temporaries for some folders' lengths)
+  std::string path(TARNIX_DICTIONARY_DIR);
+  path += '/';
+  path += name;
+  return path;
 }
 
 inline std::unique_ptr<CEDIDictionary> LoadBuilt(const std::string& name) {
