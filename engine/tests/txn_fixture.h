@@ -64,7 +64,10 @@ inline std::string WriteGrp(CEDIGrp& grp) { return WriteOut(grp); }
 
 inline std::unique_ptr<CEDIDictionary> LoadTestDictionary(const std::string& name) {
   auto dict = std::make_unique<CEDIDictionary>();
-  EXPECT_TRUE(dict->ReadFile(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/" + name)) << dict->GetLoadError();
+  std::string path = TARNIX_BUILD_DICTIONARY_DIR;
+  path += '/';
+  path += name;
+  EXPECT_TRUE(dict->ReadFile(path)) << dict->GetLoadError();
   return dict;
 }
 
