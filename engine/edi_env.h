@@ -196,7 +196,9 @@ class CEDIEnv : public CEDIParseObject {
   // Header readers: each is called after the start tag has been consumed,
   // fills the delimiter record and the header properties, attaches messages to
   // the interchange and answers 1 to go on or 0 to stop.
-  int ParseISA(CFileStream& stream);
+  int ParseISA(CFileStream& stream) { return ParseISA(stream, nullptr); }
+  // `alike`: the interchange read before, whose array an ISA alike but for its control number reads.
+  int ParseISA(CFileStream& stream, const CEDIEnv* alike);
   int ParseUNA(CFileStream& stream);
   int ParseUNB(CFileStream& stream);
   int ParseSTX(CFileStream& stream);
@@ -333,7 +335,10 @@ class CEDIEnv : public CEDIParseObject {
   // the repeat support a header read whole sets ("X12RepeatSupport" 1 or 0).
   static constexpr std::size_t kISAFieldCount = 15;
   void SetISAFields(const std::array<std::string_view, kISAFieldCount>& values);
-  void SetISAFields(const std::array<std::string_view, kISAFieldCount>& values, bool repeats);
+  // A header read whole sets its envelope ("ISA") with them too, and an interchange whose ISA
+  // reads as the one before it (`alike`) but for its control number reads that one's array
+  // (CEDIParseObject::SetMapPropertiesAlike) in place of building its own.
+  void SetISAFields(const std::array<std::string_view, kISAFieldCount>& values, bool repeats, const CEDIEnv* alike);
 
   // The keys an X12 interchange holds once its ISA is read (a UNB's 21 grow the map once).
   static constexpr std::size_t kHeaderKeys = 19;

@@ -961,7 +961,7 @@ EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag, const C
   const std::string_view start(tag, std::strlen(tag));
   if (start == "ISA") {
     SetStandard(EDIStandard::X12);
-    if (!ParseISA(stream)) return EDIParseResult::kDamaged;
+    if (!ParseISA(stream, alike)) return EDIParseResult::kDamaged;
   } else if (start == "UNA") {
     SetStandard(EDIStandard::EDIFACT);
     if (!ParseUNA(stream)) return EDIParseResult::kNotRead;
@@ -1015,8 +1015,9 @@ EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag, const C
   if (GetStandard() != EDIStandard::HL7) {
     const std::string& reported = GetProperty(EDIKey::kTrailerCount);
     if (AsNumber(reported) != count) m_messages.AddErrorF(EDICode::kCountWrong, kEnvCountWrong, reported.c_str(), count);
-    const std::string& control = GetProperty(EDIKey::kControl);
-    const std::string& trailerControl = GetProperty(EDIKey::kTrailerControl);
+    // Read without unpacking a control number kept packed.
+    const EDIPropertyText control = GetPropertyText(EDIKey::kControl);
+    const EDIPropertyText trailerControl = GetPropertyText(EDIKey::kTrailerControl);
     if (AsNumber(control) != AsNumber(trailerControl))
       m_messages.AddErrorF(EDICode::kEnvControlMismatch, kEnvControlWrong, control.c_str(), trailerControl.c_str());
   } else if (IsVisible()) {

@@ -310,7 +310,7 @@ void CEDIFile::NoteRepeatedControl(CEDIEnv& env, EDIControlSet& controls) {
   const int standard = env.GetStandard();
   if (standard != EDIStandard::X12 && standard != EDIStandard::EDIFACT && standard != EDIStandard::TRADACOMS)
     return;
-  const std::string& control = env.GetProperty(EDIKey::kControl);
+  const EDIPropertyText control = env.GetPropertyText(EDIKey::kControl);  // a packed one stays packed
   if (control.empty()) return;
   if (controls.Contains(control)) {
     env.Messages().AddErrorF(EDICode::kEnvControlRepeated, EDIText::kEnvControlRepeated, control.c_str());

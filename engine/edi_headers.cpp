@@ -250,17 +250,22 @@ void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& v
   SetMapProperties(keys, [&](std::size_t i) { return values[i]; });
 }
 
-void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& values, bool repeats) {
-  // The repeat support beside the fields ("X12RepeatSupport" sorts before them all: set alone, it
-  // would move every one).
-  static const EDISortedKeys<kISAFieldCount + 1> keys(
-      [](std::size_t i) { return i < kISAFieldCount ? kISAFields[i].key : kX12RepeatSupport; });
+void CEDIEnv::SetISAFields(const std::array<std::string_view, kISAFieldCount>& values, bool repeats,
+                           const CEDIEnv* alike) {
+  // The repeat support and the envelope beside the fields ("X12RepeatSupport" sorts before them
+  // all: set alone, it would move every one).
+  static const EDISortedKeys<kISAFieldCount + 2> keys([](std::size_t i) {
+    return i < kISAFieldCount ? kISAFields[i].key : i == kISAFieldCount ? kX12RepeatSupport : EDIKey::kEnvelope;
+  });
   const std::string_view repeatSupport = repeats ? "1" : "0";
-  SetMapProperties(keys, [&](std::size_t i) { return i < kISAFieldCount ? values[i] : repeatSupport; });
+  const auto valueOf = [&](std::size_t i) {
+    return i < kISAFieldCount ? values[i] : i == kISAFieldCount ? repeatSupport : std::string_view("ISA");
+  };
+  if (!alike || !SetMapPropertiesAlike(*alike, keys, valueOf)) SetMapProperties(keys, valueOf);
   if (m_delimiters) m_delimiters->x12Repeats = repeats ? 1 : 0;  // as SetProperty sets it for an interchange
 }
 
-int CEDIEnv::ParseISA(CFileStream& stream) {
+int CEDIEnv::ParseISA(CFileStream& stream, const CEDIEnv* alike) {
   // Every field is set below once the header reads whole; each way out before that empties the
   // fields not reached (setting them all empty first cost a property step each).
   char header[kISASize] = {'I', 'S', 'A'};
@@ -314,7 +319,7 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   const ISAValues fields = ISAFieldsBefore(header, std::size(kISAFields));
   const bool version402 = FromVersion402(fields[11]);
   const char isa11 = header[82];
-  SetISAFields(fields, version402 && !IsAsciiLetterOrDigit(static_cast<unsigned char>(isa11)));
+  SetISAFields(fields, version402 && !IsAsciiLetterOrDigit(static_cast<unsigned char>(isa11)), alike);
   // The values as stored: ISA09 the date, ISA10 the time, ISA11 the standard (the repeat
   // separator from 00402 on), ISA12 the version, ISA13 the control number.
   const std::string control(fields[12]);

@@ -671,6 +671,12 @@ const std::string& EDICommonTextOf(std::uint32_t number) { return CommonTextOf(n
 
 // --- Overlays ------------------------------------------------------------------
 
+// A key's place in a shared array and the own value an object reads there.
+struct EDIPropertyOwnRef {
+  std::size_t at;
+  std::string_view value;
+};
+
 // The own values of a few keys over a shared array, and the view that reads them. Made in one
 // small-object allocation of the size its counts need: behind the header their values, each
 // value held once (an interchange's trailer control number mostly equals its control number:
@@ -714,10 +720,7 @@ struct EDIPropertyOverlay {
   }
   // An own key can be kept at the places an overlay has room for.
   static constexpr std::size_t kMostPlaces = 256;
-  struct OwnRef {
-    std::size_t at;  // the key's place in the array
-    std::string_view value;
-  };
+  using OwnRef = EDIPropertyOwnRef;
   // The own keys and values of an overlay, for making another.
   std::size_t Refs(OwnRef* out) const {
     for (std::uint32_t i = 0; i < Count(); ++i) out[i] = {At(i), ValueAt(i)};
@@ -1031,6 +1034,13 @@ static_assert(TextsShorterThan(EDIPropertyText::kMostDigits + 1) <= (std::uint64
               "every text of up to nine digits has a code");
 constexpr std::uint64_t kNoCode = ~std::uint64_t{0};
 
+// TextsShorterThan of each width, worked out once: a packed number is read as text often.
+constexpr auto kTextsShorterThan = [] {
+  std::array<std::uint64_t, EDIPropertyText::kMostDigits + 2> texts{};
+  for (std::size_t w = 1; w < texts.size(); ++w) texts[w] = TextsShorterThan(w);
+  return texts;
+}();
+
 std::uint64_t DigitsCode(std::string_view digits) {
   if (digits.empty() || digits.size() > EDIPropertyText::kMostDigits) return kNoCode;
   std::uint64_t number = 0;
@@ -1038,14 +1048,14 @@ std::uint64_t DigitsCode(std::string_view digits) {
     if (c < '0' || c > '9') return kNoCode;
     number = number * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  return TextsShorterThan(digits.size()) + number;
+  return kTextsShorterThan[digits.size()] + number;
 }
 
 // Writes the digits of a code and their end byte; their count.
 std::size_t CodeDigits(std::uint64_t code, char* out) {
   std::size_t width = 1;
-  while (width < EDIPropertyText::kMostDigits && code >= TextsShorterThan(width + 1)) ++width;
-  std::uint64_t number = code - TextsShorterThan(width);
+  while (width < EDIPropertyText::kMostDigits && code >= kTextsShorterThan[width + 1]) ++width;
+  std::uint64_t number = code - kTextsShorterThan[width];
   for (std::size_t i = width; i-- > 0; number /= 10) out[i] = static_cast<char>('0' + number % 10);
   out[width] = '\0';
   return width;
@@ -1228,8 +1238,9 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
 void EDIProperties::SetSorted(const EDIKeyValue* sorted, std::size_t count) {
   const std::uintptr_t bits = m_bits.load(std::memory_order_acquire);
   auto* shared = reinterpret_cast<Shared*>(bits);
+  if ((bits & 3) != 0 && SetSortedOver(sorted, count)) return;
   if ((bits & 3) != 0 || (shared && shared->refs.load(std::memory_order_acquire) != 1)) {
-    // Shared with others or read through an overlay: each key as Set takes it.
+    // Shared with others, or read through an overlay with keys of its own: each key as Set takes it.
     for (std::size_t k = 0; k < count; ++k) Set(sorted[k].key, sorted[k].value);
     return;
   }
@@ -1281,7 +1292,20 @@ bool EDIProperties::ShareIfEqual(const EDIProperties& other) {
 bool EDIProperties::ShareAlike(const EDIProperties& other) {
   Shared* base = other.SharedArray();
   if (!base || !m_bits.load(std::memory_order_acquire)) return false;
-  if (SharedArray() == base) return true;
+  if (SharedArray() == base) {
+    // Already over the array (set so as it was read): an overlay of the control numbers alone
+    // takes the packed form.
+    if (EDIPropertyOverlay* overlay = Overlay()) {
+      EDIPropertyOverlay::OwnRef own[kMostOwnValues];
+      const std::size_t count = overlay->Refs(own);
+      if (const std::uintptr_t packed = PackedForm(base, own, count)) {
+        base->Hold();
+        Drop();
+        m_bits.store(packed, std::memory_order_release);
+      }
+    }
+    return true;
+  }
   const EDIPropertyMap& mine = Map();
   const EDIPropertyMap& theirs = base->map;
   if (mine.size() != theirs.size()) return false;
@@ -1298,21 +1322,102 @@ bool EDIProperties::ShareAlike(const EDIProperties& other) {
     own[count++] = {at, value};
   }
   // Made before this object's own text goes: the own values are copied from it.
-  std::uintptr_t bits = 0;
-  const auto keyAt = [&](std::size_t n) -> const std::string& { return *theirs.m_items[own[n].at].key; };
-  if (count == 1 && keyAt(0) == EDIKey::kControl)
-    bits = Packed(base, own[0].value, false);
-  else if (count == 2 && keyAt(0) == EDIKey::kControl && keyAt(1) == EDIKey::kTrailerControl &&
-           own[0].value == own[1].value)
-    bits = Packed(base, own[0].value, true);
-  if (count == 0 || bits) {
-    base->Hold();
-    if (!bits) bits = reinterpret_cast<std::uintptr_t>(base);
-  } else {
-    bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(base, own, count)) | 1;
-  }
+  const std::uintptr_t bits = FormOver(base, own, count);
   Drop();
   m_bits.store(bits, std::memory_order_release);
+  return true;
+}
+
+std::uintptr_t EDIProperties::PackedForm(const Shared* base, const EDIPropertyOwnRef* own, std::size_t count) const {
+  const auto keyAt = [&](std::size_t n) -> const std::string& { return *base->map.m_items[own[n].at].key; };
+  if (count == 1 && keyAt(0) == EDIKey::kControl) return Packed(base, own[0].value, false);
+  if (count == 2 && keyAt(0) == EDIKey::kControl && keyAt(1) == EDIKey::kTrailerControl &&
+      own[0].value == own[1].value)
+    return Packed(base, own[0].value, true);
+  return 0;
+}
+
+std::uintptr_t EDIProperties::FormOver(Shared* base, const EDIPropertyOwnRef* own, std::size_t count) const {
+  const std::uintptr_t packed = PackedForm(base, own, count);
+  if (count > 0 && !packed) return reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(base, own, count)) | 1;
+  base->Hold();
+  return packed ? packed : reinterpret_cast<std::uintptr_t>(base);
+}
+
+bool EDIProperties::SetSortedAlike(const EDIProperties& other, const EDIKeyValue* sorted, std::size_t count) {
+  const std::uintptr_t bits = m_bits.load(std::memory_order_acquire);
+  auto* mine = reinterpret_cast<Shared*>(bits);
+  Shared* base = other.SharedArray();
+  if (!base || base == mine || (bits & 3) != 0 || (mine && mine->refs.load(std::memory_order_acquire) != 1))
+    return false;
+  // The values the object would hold, key by key in the array's order: the sorted ones over
+  // those it holds now. Keys are held once for the process, so a key is its pointer.
+  const EDIPropertyMap& theirs = base->map;
+  const EDIProperty* held = mine ? mine->map.m_items : nullptr;
+  const std::size_t heldCount = mine ? mine->map.m_size : 0;
+  const std::size_t size = theirs.m_size;
+  EDIPropertyOwnRef own[kMostOwnValues];
+  std::size_t owned = 0, k = 0, j = 0;
+  for (std::size_t at = 0; at < size; ++at) {
+    const EDIProperty& item = theirs.m_items[at];
+    const std::string* value = nullptr;
+    std::string_view sortedValue;
+    if (j < heldCount && held[j].key == item.key) value = &held[j++].value;
+    if (k < count && sorted[k].interned == item.key) {
+      sortedValue = sorted[k++].value;
+    } else if (value) {
+      sortedValue = *value;
+    } else {
+      return false;  // a key of the array this object would not hold
+    }
+    if (sortedValue == item.value) continue;
+    if (owned == kMostOwnValues || 4 * (owned + 1) > size || at >= EDIPropertyOverlay::kMostPlaces) return false;
+    own[owned++] = {at, sortedValue};
+  }
+  if (k != count || j != heldCount) return false;  // a key the array does not hold
+  // Made before this object's own array goes: own values may be views of its texts.
+  const std::uintptr_t form = FormOver(base, own, owned);
+  Drop();
+  m_bits.store(form, std::memory_order_release);
+  return true;
+}
+
+std::size_t EDIProperties::OwnRefs(EDIPropertyOwnRef* own, EDIPropertyText& digits) const {
+  const std::uintptr_t bits = m_bits.load(std::memory_order_acquire);
+  if (IsPacked(bits)) {
+    PackedText(bits, EDIKey::kControl, digits);
+    return EDIPropertyOverlay::ControlRefs(PackedBase(bits)->map, digits.View(), (bits & kTrailerAlikeBit) != 0, own);
+  }
+  return Overlay()->Refs(own);
+}
+
+bool EDIProperties::SetSortedOver(const EDIKeyValue* sorted, std::size_t count) {
+  Shared* base = SharedArray();
+  const EDIPropertyMap& theirs = base->map;
+  EDIPropertyText digits;
+  EDIPropertyOwnRef own[kMostOwnValues + 1];
+  std::size_t owned = OwnRefs(own, digits);
+  for (std::size_t k = 0, at = 0; k < count; ++k) {
+    while (at < theirs.m_size && theirs.m_items[at].key != sorted[k].interned) ++at;
+    if (at == theirs.m_size) return false;  // a key the array does not hold (or not interned)
+    // The key's own value goes; a value apart from the array's takes its place, in place order.
+    std::size_t i = 0;
+    while (i < owned && own[i].at < at) ++i;
+    if (i < owned && own[i].at == at) {
+      for (std::size_t n = i; n + 1 < owned; ++n) own[n] = own[n + 1];
+      --owned;
+    }
+    if (sorted[k].value == theirs.m_items[at].value) continue;
+    if (owned == kMostOwnValues || 4 * (owned + 1) > theirs.m_size || at >= EDIPropertyOverlay::kMostPlaces)
+      return false;
+    for (std::size_t n = owned; n > i; --n) own[n] = own[n - 1];
+    own[i] = {at, sorted[k].value};
+    ++owned;
+  }
+  // Made before the present form goes: the own values may be views of its texts.
+  const std::uintptr_t form = FormOver(base, own, owned);
+  Drop();
+  m_bits.store(form, std::memory_order_release);
   return true;
 }
 

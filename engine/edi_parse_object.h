@@ -304,6 +304,8 @@ class EDIPropertyText {
 // 40 bytes an entry rather than as a tree of nodes of 96 bytes each. A map may also be a view
 // of another map's array with the values of a few keys replaced (an overlay, see
 // EDIProperties::ShareAlike): it iterates and answers like an array of its own.
+struct EDIPropertyOwnRef;
+
 class EDIPropertyMap {
  public:
   // What an iteration gives: `for (const auto& [key, value] : map)`.
@@ -427,6 +429,11 @@ class EDIProperties {
   // array's number (in a table of the process) in the word it holds anyway; a reader asking for
   // it by reference (Get, Find, Map) has its text made then, once.
   bool ShareAlike(const EDIProperties& other);
+  // Stores `sorted` (as SetSorted takes it) by reading the other's array with own values where
+  // the result differs from it, when the result holds exactly the other's keys and differs from
+  // it as ShareAlike allows: the values are compared before any array is built. False, with
+  // nothing changed, when the result would not share (this object then sets them as usual).
+  bool SetSortedAlike(const EDIProperties& other, const EDIKeyValue* sorted, std::size_t count);
   // Whether the control number is kept packed (for tests and the model's memory figures).
   bool IsControlPacked() const { return IsPacked(m_bits.load(std::memory_order_acquire)); }
   // The bytes the own values of an object that reads an alike one's array take (for tests and
@@ -443,6 +450,18 @@ class EDIProperties {
   Shared* SharedArray() const;
   EDIPropertyOverlay* Overlay() const;
   static bool IsPacked(std::uintptr_t bits) { return (bits & 3) == 2; }
+  // The word that reads `base` with `count` own values (in the order of their places): the
+  // packed form where they are the control number alone (or with the trailer's, alike), else an
+  // overlay, or the array itself when none is own. Takes a reference on `base`.
+  std::uintptr_t FormOver(Shared* base, const EDIPropertyOwnRef* own, std::size_t count) const;
+  // The packed form of those own values, or 0 when they are not the control number's alone.
+  std::uintptr_t PackedForm(const Shared* base, const EDIPropertyOwnRef* own, std::size_t count) const;
+  // `sorted` stored over the array this one reads (an overlay or the packed form) as own values
+  // of keys the array holds, those equal to the array's read from it again; false, with
+  // nothing changed, when a key is not the array's or too many values would be own.
+  bool SetSortedOver(const EDIKeyValue* sorted, std::size_t count);
+  // The own values this one holds over the array it reads (an overlay or the packed form).
+  std::size_t OwnRefs(EDIPropertyOwnRef* own, EDIPropertyText& digits) const;
   // The packed form of a shared array and the digits of its control number, or 0 when the
   // digits do not fit or the table of arrays is full.
   std::uintptr_t Packed(const Shared* base, std::string_view digits, bool trailerAlike) const;
@@ -510,6 +529,14 @@ class CEDIParseObject : public CEDISimpleParseObject {
   void SetMapProperties(const EDISortedKeys<N>& keys, ValueOf valueOf) {
     const auto sorted = keys.With(valueOf);
     m_properties.SetSorted(sorted.data(), sorted.size());
+  }
+  // The same, read over the array of `alike` (an alike neighbour read before) with own values
+  // where they differ, when the keys come to the neighbour's and differ from it as
+  // SharePropertiesAlike allows; false, with nothing set, otherwise.
+  template <std::size_t N, typename ValueOf>
+  bool SetMapPropertiesAlike(const CEDIParseObject& alike, const EDISortedKeys<N>& keys, ValueOf valueOf) {
+    const auto sorted = keys.With(valueOf);
+    return m_properties.SetSortedAlike(alike.m_properties, sorted.data(), sorted.size());
   }
   // Every key held in the map, in key order (a transaction answers a few keys from fields of its own).
   const EDIPropertyMap& GetPropertyMap() const { return m_properties.Map(); }

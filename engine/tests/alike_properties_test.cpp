@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_headers.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
@@ -323,6 +325,93 @@ TEST(AlikeProperties, GroupHeadersApartInOneElementKeepTheirOwn) {
     EXPECT_EQ(Nth(file, 1)->GetFirstGroup()->SharesHeaderAsReadWith(*Nth(file, 0)->GetFirstGroup()),
               c.shares);
     EXPECT_EQ(WrittenText(file), bytes);
+  }
+}
+
+// The ISA's field as its bytes give it: trailing blanks dropped.
+std::string FieldOf(const std::string& interchange, const EDIFixedField& field) {
+  std::string value = interchange.substr(static_cast<std::size_t>(field.start), static_cast<std::size_t>(field.width));
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
+
+// An interchange whose ISA reads as the one before it but for the control number takes that
+// one's array as its header is read, before it builds one of its own. Each ISA field, the
+// component separator and each trailer value changed alone in the second of two interchanges:
+// the second reads every key as it would alone, each ISA field as its bytes, a changed value as
+// its own, and an edit of either interchange leaves the other as it was.
+TEST(AlikeProperties, InterchangeHeadersApartInOneElementReadAsTheirOwn) {
+  const std::string first = Interchange(1);
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    std::string name;
+    std::string second;
+    const char* changedKey;  // the ISA field changed, or null
+    bool packed;             // the second keeps its control number packed over the first's array
+  };
+  std::vector<Case> cases = {
+      {"the control numbers alone", Interchange(2), nullptr, true},
+      // (a delimiter, not a property: the two still differ in their control numbers alone)
+      {"the component separator", replaced(Interchange(2), "*P*>~", "*P*^~"), nullptr, true},
+      {"the trailer's count", replaced(Interchange(2), "IEA*1*", "IEA*2*"), nullptr, false},
+      {"the trailer's control number", replaced(Interchange(2), "IEA*1*000000002", "IEA*1*000000009"), nullptr,
+       false},
+      {"no trailer control number", replaced(Interchange(2), "IEA*1*000000002", "IEA*1"), nullptr, false},
+      {"no trailer", replaced(Interchange(2), "IEA*1*000000002~\n", ""), nullptr, false},
+  };
+  for (const EDIFixedField& field : ISAHeaderFields()) {
+    std::string second = Interchange(2);
+    second[static_cast<std::size_t>(field.start)] = 'Q';  // no field of these starts with Q
+    cases.push_back({std::string("ISA field ") + field.key, second, field.key, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFileStream in;
+    const std::string bytes = first + c.second;
+    in.OpenMemory(bytes);
+    CEDIFile both;
+    both.Parse(in, -1);
+    ASSERT_EQ(both.GetEnvelopeCount(), 2);
+    CEDIFile alone;
+    CFileStream inAlone;
+    inAlone.OpenMemory(c.second);
+    alone.Parse(inAlone, -1);
+    ASSERT_EQ(alone.GetEnvelopeCount(), 1);
+    CEDIEnv& a = *Nth(both, 0);
+    CEDIEnv& b = *Nth(both, 1);
+    EXPECT_TRUE(b.SharesPropertyArrayWith(a));  // each differs in a few values only
+    EXPECT_EQ(b.IsControlPacked(), c.packed);   // asked before a reader unpacks it
+    for (char level : {'E', 'G', 'T'})
+      EXPECT_EQ(List(Level(b, level)), List(Level(*alone.GetFirstEnvelope(), level))) << level;
+    EXPECT_EQ(b.GetErrorCount(), alone.GetFirstEnvelope()->GetErrorCount());
+    EXPECT_EQ(b.GetFlaggedCount(), alone.GetFirstEnvelope()->GetFlaggedCount());
+    for (const EDIFixedField& field : ISAHeaderFields()) {
+      EXPECT_EQ(b.GetProperty(field.key), FieldOf(c.second, field)) << field.key;
+      EXPECT_EQ(a.GetProperty(field.key), FieldOf(first, field)) << field.key;
+      if (c.changedKey && std::string_view(field.key) == c.changedKey) {
+        EXPECT_NE(b.GetProperty(field.key), a.GetProperty(field.key));
+      }
+    }
+    CEDIFile firstAlone;
+    Parse(firstAlone, first);
+    EXPECT_EQ(WrittenText(both), WrittenText(firstAlone) + WrittenText(alone));
+    // Edits of either stay with it.
+    const Listing firstBefore = List(a);
+    const char* edited = c.changedKey && std::string_view(c.changedKey) != EDIKey::kControl ? c.changedKey
+                                                                                           : EDIKey::kSenderId;
+    b.SetProperty(EDIKey::kControl, "000000077");
+    b.SetProperty(edited, "EDITED");
+    EXPECT_EQ(List(a), firstBefore);
+    EXPECT_EQ(b.GetProperty(edited), "EDITED");
+    EXPECT_EQ(b.GetProperty(EDIKey::kControl), "000000077");
+    const Listing secondBefore = List(b);
+    a.SetProperty(EDIKey::kReceiverId, "ELSEWHERE");
+    a.SetProperty(EDIKey::kTrailerCount, "5");
+    EXPECT_EQ(List(b), secondBefore);
+    EXPECT_EQ(a.GetProperty(EDIKey::kReceiverId), "ELSEWHERE");
   }
 }
 
