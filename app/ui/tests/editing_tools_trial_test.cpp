@@ -792,8 +792,24 @@ TEST_F(DialogTableTest, EveryDialogTakesTheKeysTypedAtOnceCentredOnTheWindow) {
                      EXPECT_TRUE(pick.Wait());
                    },
                    Shown<CDebugEntry>, {}, {entryText()}, entryClosed, {}, entryClose});
+  // (closed, Enter on the entry opens it again, and Esc closes it)
+  bool escaped = false;
+  const auto entryUp = [] {
+    wxDialog* d = ShownDialog<CDebugEntry>();
+    return d && PlacedOnScreen(d) && HoldsTheKeys(d);
+  };
   cases.push_back({"diagnostics entry by Enter", entryReady, [] { PressKey(WXK_RETURN); }, Shown<CDebugEntry>, {},
-                   {entryText()}, entryClosed, {}, entryClose});
+                   {entryText()},
+                   [&] {
+                     entryClosed();
+                     EXPECT_TRUE(escaped);
+                   },
+                   Steps({{Until([this] { return HoldsTheKeys(frame_); }), Pause(4)},
+                          KeyPress(WXK_RETURN),
+                          {Until(entryUp), Pause(4)},
+                          KeyPress(WXK_ESCAPE),
+                          {Until([] { return ShownDialog<CDebugEntry>() == nullptr; }), Do([&] { escaped = true; })}}),
+                   entryClose});
   // Edit > Insert Envelope, Insert Group and Insert Transaction on the 856, each by its menu's
   // letter: the keys typed at once land in the sheet's first row, Return inserts the item and
   // the saved file holds it.
