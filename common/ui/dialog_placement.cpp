@@ -72,10 +72,8 @@ bool IsDefaultButtonLike(const wxWindow* window) {
          dynamic_cast<const COurStatic*>(window);
 }
 
-// The control of a dialog whose widget holds (or, before the dialog is shown, is asked to hold)
-// the dialog's keys, as the toolkit records it for the dialog's own window; null when none. Asked
-// of the toolkit: while a popup menu is up (a dialog picked from one opens under it) the window's
-// own record of the focus names the control that had the keys before the menu.
+// The innermost control of `window` whose widget is, or holds, the toolkit's `focus`; null when
+// none (ToolkitKeysHolder).
 wxWindow* KeysHolder(wxWindow* window, GtkWidget* focus) {
   for (wxWindow* child : window->GetChildren()) {
     if (child->IsTopLevel()) continue;
@@ -86,16 +84,11 @@ wxWindow* KeysHolder(wxWindow* window, GtkWidget* focus) {
   }
   return nullptr;
 }
-wxWindow* KeysHolder(wxDialog* dialog) {
-  auto* widget = static_cast<GtkWidget*>(dialog->GetHandle());
-  GtkWidget* focus = widget && GTK_IS_WINDOW(widget) ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
-  return focus ? KeysHolder(dialog, focus) : nullptr;
-}
 
 // Puts the keys of a dialog that holds them on no field of its own back in `chosen` (the
 // control it gave them to as it was made), or else in its first field.
 void KeysBackInField(wxDialog* dialog, wxWindow* chosen) {
-  wxWindow* holder = KeysHolder(dialog);
+  wxWindow* holder = ToolkitKeysHolder(dialog);
   if (IsDialogField(holder) || (holder && holder == chosen)) return;
   if (chosen && chosen->IsShownOnScreen() && chosen->IsEnabled())
     chosen->SetFocus();
@@ -197,7 +190,7 @@ class CDialogsOnTop : public wxModalDialogHook {
     // toolkit's own pick as the dialog shows (a tab strip, a read-only text, or none) gives way to
     // the first field.
     wxWindow* asked = wxWindow::FindFocus();
-    wxWindow* holder = KeysHolder(dialog);
+    wxWindow* holder = ToolkitKeysHolder(dialog);
     if (!holder && asked && asked != dialog && wxGetTopLevelParent(asked) == dialog) holder = asked;
     // (A button holds them where the toolkit made it the default: the first field, if any, comes
     // before it.)
@@ -229,6 +222,12 @@ class CDialogsOnTop : public wxModalDialogHook {
 };
 
 }  // namespace
+
+wxWindow* ToolkitKeysHolder(wxTopLevelWindow* window) {
+  auto* widget = static_cast<GtkWidget*>(window ? window->GetHandle() : nullptr);
+  GtkWidget* focus = widget && GTK_IS_WINDOW(widget) ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
+  return focus ? KeysHolder(window, focus) : nullptr;
+}
 
 bool IsDialogField(const wxWindow* window) {
   if (!window || !window->IsShownOnScreen() || !window->IsEnabled() || !window->AcceptsFocusFromKeyboard()) return false;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <gtk/gtk.h>
 #include <wx/anybutton.h>
 #include <wx/base64.h>
 #include <wx/bookctrl.h>
@@ -94,22 +93,6 @@ std::vector<std::string> FilesHolding(const std::string& root, const std::string
 wxRect ShownRect(wxTopLevelWindow* window) {
   const wxRect framed = FramedRect(XWindowOf(window));
   return framed.IsEmpty() ? window->GetScreenRect() : framed;
-}
-
-// The control of a window whose widget the toolkit gives the window's keys (null when none).
-wxWindow* ToolkitFocus(wxWindow* window, GtkWidget* focus) {
-  for (wxWindow* child : window->GetChildren()) {
-    auto* handle = static_cast<GtkWidget*>(child->GetHandle());
-    if (child->IsTopLevel() || !handle || (focus != handle && !gtk_widget_is_ancestor(focus, handle))) continue;
-    wxWindow* inner = ToolkitFocus(child, focus);
-    return inner ? inner : child;
-  }
-  return nullptr;
-}
-wxWindow* ToolkitFocus(wxTopLevelWindow* window) {
-  auto* widget = static_cast<GtkWidget*>(window->GetHandle());
-  GtkWidget* focus = widget && GTK_IS_WINDOW(widget) ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
-  return focus ? ToolkitFocus(window, focus) : nullptr;
 }
 
 std::string Described(const wxWindow* window) {
@@ -262,7 +245,7 @@ class EditingToolsTrialTest : public TrialWindowTest {
     wxWindow* f = wxWindow::FindFocus();
     // (while the popup menu it was picked from is current, the window names the control that
     // had the keys before the menu: the toolkit's own record of the dialog's focus is asked)
-    if (!f || wxGetTopLevelParent(f) != d) f = ToolkitFocus(d);
+    if (!f || wxGetTopLevelParent(f) != d) f = ToolkitKeysHolder(d);
     standing.holder = f;
     standing.focus = f ? wxString(f->GetClassInfo()->GetClassName()).utf8_string() + " " +
                              f->GetName().utf8_string() + " id " + std::to_string(f->GetId())
