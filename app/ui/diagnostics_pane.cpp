@@ -1,5 +1,7 @@
 #include "app/ui/diagnostics_pane.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -258,6 +260,12 @@ CDebugEntry::CDebugEntry(wxWindow* parent, const std::string& severity, const st
   close->SetDefault();
   sizer->Add(close, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 8);
   SetSizer(sizer);
+  // The size asked for above is the window's: its client area is smaller by the frame, and the
+  // content keeps at least the room it needs (Close is not cut off).
+  const wxSize need = sizer->GetMinSize();
+  const wxSize room = GetClientSize();
+  SetClientSize(std::max(room.x, need.x), std::max(room.y, need.y));
+  SetMinClientSize(need);
 }
 
 }  // namespace tarn::ui

@@ -1,7 +1,10 @@
 #include "common/ui/dialog_placement.h"
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
@@ -10,6 +13,7 @@
 #include <wx/anybutton.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
@@ -22,6 +26,7 @@
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
+#include "common/control_logic.h"
 #include "common/ui/small_controls.h"
 
 namespace tarn::ui {
@@ -67,10 +72,8 @@ bool IsDefaultButtonLike(const wxWindow* window) {
          dynamic_cast<const COurStatic*>(window);
 }
 
-// The control of a dialog whose widget holds (or, before the dialog is shown, is asked to hold)
-// the dialog's keys, as the toolkit records it for the dialog's own window; null when none. Asked
-// of the toolkit: while a popup menu is up (a dialog picked from one opens under it) the window's
-// own record of the focus names the control that had the keys before the menu.
+// The innermost control of `window` whose widget is, or holds, the toolkit's `focus`; null when
+// none (ToolkitKeysHolder).
 wxWindow* KeysHolder(wxWindow* window, GtkWidget* focus) {
   for (wxWindow* child : window->GetChildren()) {
     if (child->IsTopLevel()) continue;
@@ -81,21 +84,92 @@ wxWindow* KeysHolder(wxWindow* window, GtkWidget* focus) {
   }
   return nullptr;
 }
-wxWindow* KeysHolder(wxDialog* dialog) {
-  auto* widget = static_cast<GtkWidget*>(dialog->GetHandle());
-  GtkWidget* focus = widget && GTK_IS_WINDOW(widget) ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
-  return focus ? KeysHolder(dialog, focus) : nullptr;
-}
 
 // Puts the keys of a dialog that holds them on no field of its own back in `chosen` (the
 // control it gave them to as it was made), or else in its first field.
 void KeysBackInField(wxDialog* dialog, wxWindow* chosen) {
-  wxWindow* holder = KeysHolder(dialog);
+  wxWindow* holder = ToolkitKeysHolder(dialog);
   if (IsDialogField(holder) || (holder && holder == chosen)) return;
   if (chosen && chosen->IsShownOnScreen() && chosen->IsEnabled())
     chosen->SetFocus();
   else
     FocusFirstField(dialog);
+}
+
+// Presses a dialog's default button, as a click on it would; false when it has none enabled.
+bool PressDefaultButton(wxDialog* dialog) {
+  wxWindow* button = dialog->GetDefaultItem();
+  if (!button) button = dialog->FindWindow(dialog->GetAffirmativeId());
+  if (!dynamic_cast<wxAnyButton*>(button) || !button->IsEnabled()) return false;
+  wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+  pressed.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(pressed);
+  return true;
+}
+
+// The keys of a dialog's drop-down as a field takes them (the toolkit would open the list on
+// Return and let letters pass): letters and digits typed within a second of each other pick the
+// first entry that starts with them, as a pick from the list would, and Return presses the
+// dialog's default button. The open list keeps its own keys (Return there picks and closes it).
+struct ChoiceKeys {
+  wxChoice* choice;
+  TypeAhead typed;
+};
+
+gboolean OnChoiceKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* keys = static_cast<ChoiceKeys*>(data);
+  wxChoice* choice = keys->choice;
+  if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK)) return FALSE;
+  if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
+    auto* dialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(choice));
+    return dialog && PressDefaultButton(dialog);
+  }
+  const gunichar typed = gdk_keyval_to_unicode(event->keyval);
+  if (typed == 0 || typed > 127 || !g_ascii_isalnum(static_cast<gchar>(typed))) return FALSE;
+  std::vector<std::string> entries;
+  for (unsigned i = 0; i < choice->GetCount(); ++i) entries.push_back(choice->GetString(i).utf8_string());
+  const int hit = keys->typed.OnKey(static_cast<int>(typed), static_cast<std::int64_t>(std::time(nullptr)), entries);
+  if (hit >= 0 && hit != choice->GetSelection()) {
+    choice->SetSelection(hit);
+    wxCommandEvent picked(wxEVT_CHOICE, choice->GetId());
+    picked.SetEventObject(choice);
+    picked.SetInt(hit);
+    picked.SetString(choice->GetString(static_cast<unsigned>(hit)));
+    choice->ProcessWindowEvent(picked);
+  }
+  return TRUE;  // a drop-down takes every letter, one that matches nothing changes nothing
+}
+
+void ForgetChoiceKeys(gpointer data, GClosure*) { delete static_cast<ChoiceKeys*>(data); }
+
+// The buttons among a widget's children, internal ones included (a drop-down holds its button in
+// a box of its own).
+void CollectButtons(GtkWidget* widget, gpointer data) {
+  if (GTK_IS_BUTTON(widget))
+    static_cast<std::vector<GtkWidget*>*>(data)->push_back(widget);
+  else if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(GTK_CONTAINER(widget), CollectButtons, data);
+}
+
+// Gives every drop-down of the window and its children the keys of a field, once.
+void ChoicesTakeKeysAsFields(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    // (a combo box is a choice with a text entry, which holds the keys itself)
+    if (auto* choice = dynamic_cast<wxChoice*>(child); choice && !dynamic_cast<wxTextEntry*>(child)) {
+      auto* combo = static_cast<GtkWidget*>(choice->GetHandle());
+      if (!combo || !GTK_IS_CONTAINER(combo) || g_object_get_data(G_OBJECT(combo), "tarn-choice-keys")) continue;
+      g_object_set_data(G_OBJECT(combo), "tarn-choice-keys", combo);
+      // (the key goes to the button the drop-down holds inside, which opens the list)
+      std::vector<GtkWidget*> buttons;
+      gtk_container_forall(GTK_CONTAINER(combo), CollectButtons, &buttons);
+      for (GtkWidget* button : buttons)
+        g_signal_connect_data(button, "key-press-event", G_CALLBACK(OnChoiceKey), new ChoiceKeys{choice, {}},
+                              ForgetChoiceKeys, GConnectFlags(0));
+      continue;
+    }
+    ChoicesTakeKeysAsFields(child);
+  }
 }
 
 class CDialogsOnTop : public wxModalDialogHook {
@@ -110,12 +184,13 @@ class CDialogsOnTop : public wxModalDialogHook {
     const bool ours = !IsToolkitDialog(dialog);
     wxWindow* parent = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
     if (ours && parent && parent->IsShown()) FitOnScreenOverParent(dialog);
+    if (ours) ChoicesTakeKeysAsFields(dialog);
     // A control the dialog gave the keys to as it was made keeps them (until the dialog is
     // shown, the toolkit names the control asked for as the one with the keys); otherwise the
     // toolkit's own pick as the dialog shows (a tab strip, a read-only text, or none) gives way to
     // the first field.
     wxWindow* asked = wxWindow::FindFocus();
-    wxWindow* holder = KeysHolder(dialog);
+    wxWindow* holder = ToolkitKeysHolder(dialog);
     if (!holder && asked && asked != dialog && wxGetTopLevelParent(asked) == dialog) holder = asked;
     // (A button holds them where the toolkit made it the default: the first field, if any, comes
     // before it.)
@@ -147,6 +222,12 @@ class CDialogsOnTop : public wxModalDialogHook {
 };
 
 }  // namespace
+
+wxWindow* ToolkitKeysHolder(wxTopLevelWindow* window) {
+  auto* widget = static_cast<GtkWidget*>(window ? window->GetHandle() : nullptr);
+  GtkWidget* focus = widget && GTK_IS_WINDOW(widget) ? gtk_window_get_focus(GTK_WINDOW(widget)) : nullptr;
+  return focus ? KeysHolder(window, focus) : nullptr;
+}
 
 bool IsDialogField(const wxWindow* window) {
   if (!window || !window->IsShownOnScreen() || !window->IsEnabled() || !window->AcceptsFocusFromKeyboard()) return false;

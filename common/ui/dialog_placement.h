@@ -20,6 +20,12 @@ namespace tarn::ui {
 // made, or else in its first field (FocusFirstField).
 std::unique_ptr<wxModalDialogHook> PlaceDialogsOnTop();
 
+// The control of a top-level window whose widget the toolkit gives (or, before the window is
+// shown, is asked to give) the window's keys; null when none. Asked of the toolkit: while a popup
+// menu is up (a dialog picked from one opens under it) the window's own record of the focus names
+// the control that had the keys before the menu.
+wxWindow* ToolkitKeysHolder(wxTopLevelWindow* window);
+
 // Whether a window of a dialog is a field the user types or picks a value in: shown, enabled,
 // taking the keys, and no button, tab strip, label or bare panel (a read-only text is no field).
 bool IsDialogField(const wxWindow* window);

@@ -16,7 +16,9 @@
 #include <wx/base64.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/propgrid/propgrid.h>
@@ -241,6 +243,9 @@ class EditingToolsTrialTest : public TrialWindowTest {
     standing.crowded = Crowded(d);
     standing.onTop = OnTopWithTheKeys(d, frame_);
     wxWindow* f = wxWindow::FindFocus();
+    // (while the popup menu it was picked from is current, the window names the control that
+    // had the keys before the menu: the toolkit's own record of the dialog's focus is asked)
+    if (!f || wxGetTopLevelParent(f) != d) f = ToolkitKeysHolder(d);
     standing.holder = f;
     standing.focus = f ? wxString(f->GetClassInfo()->GetClassName()).utf8_string() + " " +
                              f->GetName().utf8_string() + " id " + std::to_string(f->GetId())
@@ -672,6 +677,180 @@ TEST_F(DialogTableTest, EveryDialogTakesTheKeysTypedAtOnceCentredOnTheWindow) {
                    Shown<CYesNoDontShowDlg>, {}, {},
                    [&] { EXPECT_EQ(ViewSettings::DefaultLayout(), frame_->IsTreeRight() ? 1 : 0); }, {},
                    [](wxDialog* d) -> wxWindow* { return static_cast<CYesNoDontShowDlg*>(d)->GetCheckBox(); }});
+  // Tools > Options: the keys in its first field, the default view's drop-down; "t" picks "Text"
+  // as a pick from its list would, and Return is OK (not the list's opening) and stores it.
+  cases.push_back({"options", [] { return true; }, [&] { MenuKeys(frame_, 't', {'o'}); }, Shown<COptionsDlg>, {},
+                   Typing("t"),
+                   [] {
+                     EXPECT_EQ(GetProfileInt("View", "DefaultView", -1), 2);
+                     WriteProfileInt("View", "DefaultView", 1);  // (the rows after it open the Edit view)
+                   },
+                   {},
+                   [](wxDialog* d) -> wxWindow* { return static_cast<COptionsDlg*>(d)->Controls().choices["DefaultView"]; }});
+  // The same drop-down's list opened with Space: Down and Return pick "Text" and close the list,
+  // the dialog stays; the next Return is OK.
+  const auto defaultView = []() -> wxChoice* {
+    COptionsDlg* d = ShownDialog<COptionsDlg>();
+    return d ? d->Controls().choices["DefaultView"] : nullptr;
+  };
+  const auto listOpen = [defaultView] {
+    gboolean shown = FALSE;
+    if (wxChoice* choice = defaultView()) g_object_get(choice->GetHandle(), "popup-shown", &shown, nullptr);
+    return shown == TRUE;
+  };
+  std::string afterList = "(not read)";
+  cases.push_back({"options with its list opened", [] { return true; }, [&] { MenuKeys(frame_, 't', {'o'}); },
+                   Shown<COptionsDlg>, {},
+                   Steps({KeyPress(' '), {Until(listOpen), Pause(4)}, KeyPress(WXK_DOWN), KeyPress(WXK_RETURN),
+                          {Until([listOpen] { return !listOpen(); }), Pause(4), Do([&, defaultView] {
+                             wxChoice* choice = defaultView();
+                             afterList = choice && choice->IsShownOnScreen()
+                                             ? choice->GetStringSelection().utf8_string() + " picked, the dialog open"
+                                             : std::string("the dialog closed");
+                           })}}),
+                   [&] {
+                     EXPECT_EQ(afterList, "Text picked, the dialog open");
+                     EXPECT_EQ(GetProfileInt("View", "DefaultView", -1), 2);
+                     WriteProfileInt("View", "DefaultView", 1);
+                   },
+                   {}, [](wxDialog* d) -> wxWindow* { return static_cast<COptionsDlg*>(d)->Controls().choices["DefaultView"]; }});
+  // File > Properties on the INVOIC of an EDIFACT group whose version has no dictionary: the
+  // control number typed at once replaces the message's, and Return is taken (the message's own
+  // version gives its type) and writes it into UNH and UNT.
+  std::string messageTyped = "(not read)";
+  cases.push_back({"edifact message properties",
+                   [&] {
+                     if (!OpenSample("edifact/edifabric__Edifact_INVOIC_D00A_Group.txt")) return false;
+                     ClickObject(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction());
+                     return true;
+                   },
+                   [&] { PressKey(WXK_RETURN, wxMOD_ALT); }, Shown<CTxnGridSheet>, {},
+                   Steps({Typing("4711"), {Do([&] { messageTyped = GridRows(ShownDialog<CTxnGridSheet>()); })}}),
+                   [&] {
+                     EXPECT_NE(messageTyped.find("Transaction=INVOIC|Version=D.00A|"), std::string::npos) << messageTyped;
+                     EXPECT_NE(messageTyped.find(" editing: 4711"), std::string::npos) << messageTyped;
+                     const std::string saved = SaveWithKeys();
+                     EXPECT_NE(saved.find("\nUNH+4711+INVOIC:D:00A:UN'"), std::string::npos) << saved.substr(0, 300);
+                     EXPECT_NE(saved.find("\nUNT+41+4711'"), std::string::npos) << saved.substr(saved.size() - 200);
+                   },
+                   {}, sheetGrid});
+  // The Diagnostics pane's entry: a right-click on it and the menu's Properties, or Enter on the
+  // entry, opens it over the main window with the keys on Close; Return closes it.
+  std::string entryShown = "(not read)";
+  const auto entryText = [&] {
+    return Do([&] { entryShown = static_cast<wxTextCtrl*>(ShownDialog<CDebugEntry>()->FindWindow(127))->GetValue().utf8_string(); });
+  };
+  const auto entryPoint = [this] {
+    wxListView* list = frame_->GetDiagnosticsPane()->GetList();
+    wxRect rect;
+    list->GetItemRect(list->GetItemCount() - 1, rect);
+    return wxPoint(rect.x + 30, rect.y + rect.height / 2);
+  };
+  const auto entryReady = [this, entryPoint] {
+    if (!OpenShipNotice()) return false;
+    CDebugWindow* pane = frame_->GetDiagnosticsPane();
+    if (!pane->IsShownOnScreen()) MenuKeys(frame_, 'v', {'d'});
+    if (!WaitFor([pane] { return pane->IsShownOnScreen(); })) return false;
+    pane->AddEntry("the entry of the table", 3);
+    Settle(5);
+    frame_->Raise();
+    ClickAt(pane->GetList(), entryPoint());
+    return WaitFor([pane] { return pane->GetList()->GetSelectedItemCount() == 1; });
+  };
+  const auto entryClose = [](wxDialog* d) -> wxWindow* { return d->FindWindow(wxID_OK); };
+  const auto entryClosed = [&] {
+    EXPECT_EQ(entryShown, "the entry of the table");
+    EXPECT_GT(frame_->GetDiagnosticsPane()->GetList()->GetItemCount(), 0);
+  };
+  cases.push_back({"diagnostics entry from its menu", entryReady,
+                   [&] {
+                     wxListView* list = frame_->GetDiagnosticsPane()->GetList();
+                     // Select All, Copy, Delete Entry, Clear List, Properties (separators passed)
+                     PickFromNextPopup pick({WXK_HOME, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN});
+                     MoveTo(list, entryPoint());
+                     AwaitClickDue();
+                     wxUIActionSimulator sim;
+                     sim.MouseClick(wxMOUSE_BTN_RIGHT);
+                     NoteClick();
+                     EXPECT_TRUE(pick.Wait());
+                   },
+                   Shown<CDebugEntry>, {}, {entryText()}, entryClosed, {}, entryClose});
+  // (closed, Enter on the entry opens it again, and Esc closes it)
+  bool escaped = false;
+  const auto entryUp = [] {
+    wxDialog* d = ShownDialog<CDebugEntry>();
+    return d && PlacedOnScreen(d) && HoldsTheKeys(d);
+  };
+  cases.push_back({"diagnostics entry by Enter", entryReady, [] { PressKey(WXK_RETURN); }, Shown<CDebugEntry>, {},
+                   {entryText()},
+                   [&] {
+                     entryClosed();
+                     EXPECT_TRUE(escaped);
+                   },
+                   Steps({{Until([this] { return HoldsTheKeys(frame_); }), Pause(4)},
+                          KeyPress(WXK_RETURN),
+                          {Until(entryUp), Pause(4)},
+                          KeyPress(WXK_ESCAPE),
+                          {Until([] { return ShownDialog<CDebugEntry>() == nullptr; }), Do([&] { escaped = true; })}}),
+                   entryClose});
+  // Edit > Insert Envelope, Insert Group and Insert Transaction on the 856, each by its menu's
+  // letter: the keys typed at once land in the sheet's first row, Return inserts the item and
+  // the saved file holds it.
+  std::string insertTyped = "(not read)";
+  const auto noteSheet = [&] {
+    return Do([&] {
+      auto* sheet = ShownDialog<CGridSheet>();
+      insertTyped = sheet ? GridRows(sheet) : "(no sheet)";
+    });
+  };
+  cases.push_back({"insert envelope",
+                   [&] {
+                     if (!OpenShipNotice()) return false;
+                     ClickObject(Doc()->GetFirstEnvelope());
+                     return true;
+                   },
+                   [&] { MenuKeys(frame_, 'e', {'e'}); }, Shown<CGridSheet>, {},
+                   Steps({Typing("ZZ"), KeyPress(WXK_TAB), Typing("SENDER"), KeyPress(WXK_TAB), Typing("ZZ"),
+                          KeyPress(WXK_TAB), Typing("RECEIVER"), {noteSheet()}}),
+                   [&] {
+                     EXPECT_NE(insertTyped.find("Sender Qualifier=ZZ Mutually Defined|Sender Identifier=SENDER|Receiver "
+                                                "Qualifier=ZZ Mutually Defined|"),
+                               std::string::npos)
+                         << insertTyped;
+                     EXPECT_NE(insertTyped.find(" editing: RECEIVER"), std::string::npos) << insertTyped;
+                     EXPECT_EQ(Doc()->GetFile()->GetEnvelopeCount(), 2);
+                     const std::string saved = SaveWithKeys();
+                     EXPECT_EQ(Occurrences(saved, "ISA*"), 2u) << saved;
+                     EXPECT_NE(saved.find("*ZZ*SENDER         *ZZ*RECEIVER       *"), std::string::npos) << saved;
+                   },
+                   {}, sheetGrid});
+  cases.push_back({"insert group",
+                   [&] {
+                     if (!OpenShipNotice()) return false;
+                     ClickObject(Doc()->GetFirstEnvelope());
+                     return true;
+                   },
+                   [&] { MenuKeys(frame_, 'e', {'g'}); }, Shown<CGridSheet>, {}, Steps({Typing("IN"), {noteSheet()}}),
+                   [&] {
+                     EXPECT_NE(insertTyped.find("Functional ID Code=|Sender Identifier=|"), std::string::npos) << insertTyped;
+                     EXPECT_NE(insertTyped.find(" editing: IN"), std::string::npos) << insertTyped;
+                     const std::string saved = SaveWithKeys();
+                     EXPECT_NE(saved.find("\nGS*IN*"), std::string::npos) << saved;
+                   },
+                   {}, sheetGrid});
+  cases.push_back({"insert transaction",
+                   [&] {
+                     if (!OpenShipNotice()) return false;
+                     ClickObject(Doc()->GetFirstEnvelope()->GetFirstGroup());
+                     return true;
+                   },
+                   [&] { MenuKeys(frame_, 'e', {'r'}); }, Shown<CTxnPropertySheet>, {}, Typing("810"),
+                   [&] {
+                     const std::string saved = SaveWithKeys();
+                     EXPECT_EQ(Occurrences(saved, "\nST*"), 2u) << saved;
+                     EXPECT_NE(saved.find("\nST*810*"), std::string::npos) << saved;
+                   },
+                   {}, [](wxDialog* d) -> wxWindow* { return static_cast<CTxnPropertySheet*>(d)->TxnCombo(); }});
   RunTable(cases);
 }
 

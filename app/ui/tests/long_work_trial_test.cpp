@@ -1,6 +1,6 @@
 // Long work on large files as an analyst does it in the window: a file of many interchanges
 // opened, edited in the middle and saved, a save stopped with its progress dialog's Cancel (a
-// click or Esc), a document closed while its interchanges are still being bound, a split of many
+// click, Esc or Return), a document closed while its interchanges are still being bound, a split of many
 // transactions stopped half way. All input goes through the display server; each test checks
 // the model, the views and the bytes on disk. The files are a few megabytes at most: enough for
 // the work to run as a job behind its progress dialog, small enough for a quick suite.
@@ -29,6 +29,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
+#include "app/ui/tests/window_stack.h"
 #include "common/file_util.h"
 #include "common/ui/job_progress_dialog.h"
 #include "engine/edi_env.h"
@@ -287,10 +288,11 @@ TEST_F(LongWorkTrialTest, EditInTheMiddleSavedKeepsEveryOtherByte) {
   EXPECT_EQ(OtherFiles(WorkFolder(), {"orders.x12"}), std::vector<std::string>{});
 }
 
-// A save of the edited file held at its first write shows its progress dialog; Cancel, clicked
-// or given with Esc, stops it: the file on disk is the old one, whole, no temporary file is
-// left, the document keeps its edit and stays modified, and the tree keeps its selection. A
-// later Ctrl+S that runs to its end writes the edited bytes.
+// A save of the edited file held at its first write shows its progress dialog centred on the
+// window, on top, the keys on Cancel; Cancel, clicked or given with Esc or Return, stops it: the
+// file on disk is the old one, whole, no temporary file is left, the document keeps its edit and
+// stays modified, and the tree keeps its selection. A later Ctrl+S that runs to its end writes
+// the edited bytes.
 TEST_F(LongWorkTrialTest, CancelledSaveLeavesTheOldFileWholeAndTheEditInPlace) {
   Loud loud;
   EditedOrders orders;
@@ -305,15 +307,28 @@ TEST_F(LongWorkTrialTest, CancelledSaveLeavesTheOldFileWholeAndTheEditInPlace) {
 
   struct Case {
     const char* name;
-    bool click;
+    int key;  // the key pressed in the dialog; 0: Cancel clicked
   };
-  for (const Case& c : {Case{"click", true}, Case{"Esc", false}}) {
+  for (const Case& c : {Case{"click", 0}, Case{"Esc", WXK_ESCAPE}, Case{"Return", WXK_RETURN}}) {
     SCOPED_TRACE(c.name);
     HeldSaveWrites held;
-    std::vector<InputScript::Step> cancel =
-        c.click ? ClickOn(ProgressCancel)
-                : Steps({{Until([] { return ProgressCancel() && ProgressCancel()->IsShownOnScreen(); })},
-                         KeyPress(WXK_ESCAPE)});
+    // How the dialog stood once it held the keys: centred on the window, on top, the keys on
+    // Cancel (the one control it offers).
+    bool centred = false, onTop = false, keysOnCancel = false;
+    wxPoint offset;
+    std::vector<InputScript::Step> cancel = {Until([] {
+                                               auto* progress = ShownDialog<CJobProgressDialog>();
+                                               return progress && PlacedOnScreen(progress) && HoldsTheKeys(progress);
+                                             }),
+                                             Do([&] {
+                                               auto* progress = ShownDialog<CJobProgressDialog>();
+                                               centred = CentredOn(progress, frame_);
+                                               offset = CentreOffset(progress, frame_);
+                                               onTop = OnTopWithTheKeys(progress, frame_);
+                                               keysOnCancel = wxWindow::FindFocus() == progress->GetCancelButton();
+                                               Shot("long-work-save-progress");
+                                             })};
+    for (auto& step : c.key ? KeyPress(c.key) : ClickOn(ProgressCancel)) cancel.push_back(std::move(step));
     cancel.push_back(Until(ProgressCancelled));
     cancel.push_back(Do([] { Shot("long-work-save-cancelling"); }));
     cancel.push_back(Do([&held] { held.Open(); }));
@@ -322,6 +337,9 @@ TEST_F(LongWorkTrialTest, CancelledSaveLeavesTheOldFileWholeAndTheEditInPlace) {
     WaitFor([&] { return script.Done() && !ShownDialog<CJobProgressDialog>(); }, 1000);
     Pump();
     EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(centred) << offset.x << "," << offset.y << " from the window's centre";
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(keysOnCancel);
     EXPECT_EQ(HeldSaveWrites::Held(), 1);
     EXPECT_EQ(ReadAll(path), original);
     EXPECT_EQ(OtherFiles(WorkFolder(), {"orders.x12"}), std::vector<std::string>{});
