@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/anybutton.h>
 #include <wx/base64.h>
 #include <wx/bookctrl.h>
@@ -185,6 +186,14 @@ std::vector<InputScript::Step> TypingLater(std::function<std::string()> text) {
   return {Do([sim, text] { sim->Text(text().c_str()); }), Pause(4)};
 }
 
+// Whether a dialog stands on the screen where the manager placed it. The toolkit's message box
+// runs a loop of its own and tells the program nothing of being shown: its window is asked.
+bool DialogOnScreen(wxDialog* d) {
+  if (!dynamic_cast<wxMessageDialogBase*>(d)) return PlacedOnScreen(d);
+  auto* widget = static_cast<GtkWidget*>(d->GetHandle());
+  return widget && gtk_widget_get_mapped(widget) && !FramedRect(XWindowOf(d)).IsEmpty();
+}
+
 // How a dialog stood when the keys were typed into it.
 struct Standing {
   bool seen = false;
@@ -236,7 +245,7 @@ class EditingToolsTrialTest : public TrialWindowTest {
   std::vector<InputScript::Step> AwaitKeys(const std::function<wxDialog*()>& dialog, Standing& standing) {
     return {Until([dialog] {
               wxDialog* d = dialog();
-              return d && PlacedOnScreen(d) && HoldsTheKeys(d);
+              return d && DialogOnScreen(d) && HoldsTheKeys(d);
             }),
             Pause(4), Do([this, dialog, &standing] { Note(dialog(), standing); })};
   }
