@@ -129,16 +129,10 @@ CTallvexEditor::CTallvexEditor(wxWindow* parent, CEDIDictionaryManager* dictiona
   check->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CheckMacro(false); });
   m_partnerLimit->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { EnableLimits(); });
   m_versionLimit->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { EnableLimits(); });
-  // Return in the expression is OK, as in every other field; Ctrl+Return breaks the line.
+  // Return in the expression is OK, as in every other field (with a modifier it breaks the line).
   m_expression->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) {
-      event.Skip();
-      return;
-    }
-    if (event.GetModifiers() == wxMOD_CONTROL)
-      m_expression->WriteText("\n");
-    else if (!event.HasAnyModifiers())
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers())
       EmulateButtonClickIfPresent(wxID_OK);
     else
       event.Skip();
