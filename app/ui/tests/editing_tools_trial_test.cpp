@@ -1,7 +1,8 @@
 // Dialogs and editing tools as the user meets them beside a window manager, by real input. What
 // the user types first: each dialog opened through its menu or key, the keys typed at once (no
 // click puts them in a field first) and Return pressed, checking where the text landed, what was
-// stored, and that the dialog stood centred on the main window, on top of it with the keys. The
+// stored, and that the dialog stood centred on the main window, on top of it with the keys (the
+// dialogs opened from other dialogs and the toolkit's choosers and question boxes too). The
 // segment editor and Quick Entry on the code lists of the segment's own loop of an 837P; the
 // editor confirmed without a change; EDIFACT message properties in a group without dictionary;
 // the acknowledgement of a transaction edited in the segment list.
