@@ -66,6 +66,24 @@ bool IsToolkitDialog(const wxDialog* dialog) {
          dynamic_cast<const wxDirDialogBase*>(dialog);
 }
 
+// A chooser comes up as large as the toolkit remembers or likes it and where the manager puts it
+// (larger than the main window, at the screen's corner): once shown, it is made no larger than
+// the window it belongs to and centred on it.
+constexpr int kChooserMargin = 48;  // pixels left free of the main window on each side
+void FitChooserOverParent(wxDialog* dialog, wxWindow* parent) {
+  auto* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+  if (!widget || !GTK_IS_WINDOW(widget) || !parent || !parent->IsShown()) return;
+  gint width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+  // (with room for the manager's frame around it)
+  const wxRect over = parent->GetScreenRect().Deflate(kChooserMargin);
+  const wxRect fitted = FitRectInside(
+      wxRect(wxPoint(over.x + (over.width - width) / 2, over.y + (over.height - height) / 2), wxSize(width, height)),
+      over);
+  gtk_window_resize(GTK_WINDOW(widget), fitted.width, fitted.height);
+  gtk_window_move(GTK_WINDOW(widget), fitted.x, fitted.y);
+}
+
 // The program's own buttons and links, drawn by it: they act, they hold no value.
 bool IsDefaultButtonLike(const wxWindow* window) {
   return dynamic_cast<const COurButton*>(window) || dynamic_cast<const CHyperLink*>(window) ||
@@ -197,8 +215,10 @@ class CDialogsOnTop : public wxModalDialogHook {
     if (dynamic_cast<wxAnyButton*>(holder)) holder = nullptr;
     const bool chosen = holder != nullptr;
     // Once its loop runs the dialog is shown (a toolkit dialog has its window only then).
-    dialog->CallAfter([dialog, ours, chosen] {
+    const bool chooser = dynamic_cast<wxFileDialogBase*>(dialog) || dynamic_cast<wxDirDialogBase*>(dialog);
+    dialog->CallAfter([dialog, ours, chosen, chooser, parent] {
       if (ours && !chosen) FocusFirstField(dialog);
+      if (chooser) FitChooserOverParent(dialog, parent);
       PresentOnTop(dialog);
     });
     // The toolkit may hand the keys to the default button as the manager activates the dialog

@@ -129,6 +129,14 @@ CTallvexEditor::CTallvexEditor(wxWindow* parent, CEDIDictionaryManager* dictiona
   check->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CheckMacro(false); });
   m_partnerLimit->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { EnableLimits(); });
   m_versionLimit->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { EnableLimits(); });
+  // Return in the expression is OK, as in every other field (with a modifier it breaks the line).
+  m_expression->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers())
+      EmulateButtonClickIfPresent(wxID_OK);
+    else
+      event.Skip();
+  });
   TransferDataToWindow();
 }
 
@@ -144,6 +152,14 @@ bool CTallvexEditor::TransferDataToWindow() {
   m_identifier->ChangeValue(ToWx(identifier));
   m_versionLimit->SetValue(m_values.versionLimit);
   EnableLimits();
+  // The keys start where the user has to write: the element of a new macro, else the expression,
+  // its text selected so that what is typed replaces it.
+  if (m_values.element.empty()) {
+    m_element->SetFocus();
+  } else {
+    m_expression->SetFocus();
+    m_expression->SelectAll();
+  }
   return true;
 }
 

@@ -66,6 +66,20 @@ CTallvexMacroManager::CTallvexMacroManager(wxWindow* parent, CEDIDictionaryManag
   m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
   m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
   m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { Edit(); });
+  // A list with rows and none chosen takes the first of them with an arrow key or Space, as a
+  // list that has the keys does (the toolkit's own list ignores the keys until a row is current).
+  m_list->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool moves = key == WXK_DOWN || key == WXK_UP || key == WXK_HOME || key == WXK_END || key == WXK_SPACE;
+    if (!moves || event.HasAnyModifiers() || m_list->GetItemCount() == 0 || m_list->GetSelectedItemCount() != 0) {
+      event.Skip();
+      return;
+    }
+    const long row = key == WXK_UP || key == WXK_END ? m_list->GetItemCount() - 1 : 0;
+    m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_list->EnsureVisible(row);
+  });
 
   ShowValuesFromTheStart(this);
   if (m_context || m_create) CallAfter([this] { RunOpeningActions(); });

@@ -161,6 +161,27 @@ CVardelSelect::CVardelSelect(wxWindow* parent, CPartnerDatabase* db)
                    reinterpret_cast<void*>(static_cast<std::intptr_t>(p.tpid)));
   }
   Bind(wxEVT_HELP, [](wxHelpEvent&) {});
+  // The list's keys are taken here: the toolkit's own handling of a read-only list with images
+  // looks for a text field the list does not have, and the keys did nothing. Down and Up choose
+  // the next and the previous partner; Return is OK unless a button has the keys.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    wxWindow* focus = FindFocus();
+    const bool inList = focus && (focus == m_list || m_list->IsDescendant(focus));
+    if (!event.HasAnyModifiers() && inList && (key == WXK_DOWN || key == WXK_UP)) {
+      const int count = static_cast<int>(m_list->GetCount());
+      const int at = m_list->GetSelection();
+      const int next = key == WXK_DOWN ? std::min(at + 1, count - 1) : std::max(at - 1, 0);
+      if (count > 0 && next != at) m_list->SetSelection(next);
+      return;
+    }
+    if (!event.HasAnyModifiers() && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+        !dynamic_cast<wxButton*>(focus)) {
+      EmulateButtonClickIfPresent(wxID_OK);
+      return;
+    }
+    event.Skip();
+  });
 }
 
 bool CVardelSelect::TransferDataFromWindow() {

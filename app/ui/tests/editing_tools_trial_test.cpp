@@ -1,7 +1,8 @@
 // Dialogs and editing tools as the user meets them beside a window manager, by real input. What
 // the user types first: each dialog opened through its menu or key, the keys typed at once (no
 // click puts them in a field first) and Return pressed, checking where the text landed, what was
-// stored, and that the dialog stood centred on the main window, on top of it with the keys. The
+// stored, and that the dialog stood centred on the main window, on top of it with the keys (the
+// dialogs opened from other dialogs and the toolkit's choosers and question boxes too). The
 // segment editor and Quick Entry on the code lists of the segment's own loop of an 837P; the
 // editor confirmed without a change; EDIFACT message properties in a group without dictionary;
 // the acknowledgement of a transaction edited in the segment list.
@@ -12,13 +13,17 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/anybutton.h>
 #include <wx/base64.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
+#include <wx/bmpcbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/propgrid/propgrid.h>
@@ -41,11 +46,13 @@
 #include "app/ui/settings_dialogs.h"
 #include "app/veltra_doc.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/partner_fixture.h"
 #include "app/ui/tests/popup_probe.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
 #include "app/ui/tests/window_stack.h"
 #include "common/registry.h"
+#include "common/tests/program_starts.h"
 #include "common/tests/scratch.h"
 #include "common/ui/dialog_placement.h"
 #include "common/ui/yes_no_dialogs.h"
@@ -56,7 +63,10 @@
 #include "engine/edi_txn.h"
 #include "net/oskan_server.h"
 #include "macros/macro_store.h"
+#include "macros/ui/tallvex_editor.h"
 #include "macros/ui/tallvex_manager.h"
+#include "net/odbc.h"
+#include "net/ui/partner_dialogs.h"
 #include "net/ui/select_server_dialog.h"
 #include "tools/ui/compare_dialog.h"
 #include "tools/ui/control_numbers_dialog.h"
@@ -178,6 +188,14 @@ std::vector<InputScript::Step> TypingLater(std::function<std::string()> text) {
   return {Do([sim, text] { sim->Text(text().c_str()); }), Pause(4)};
 }
 
+// Whether a dialog stands on the screen where the manager placed it. The toolkit's message box
+// runs a loop of its own and tells the program nothing of being shown: its window is asked.
+bool DialogOnScreen(wxDialog* d) {
+  if (!dynamic_cast<wxMessageDialogBase*>(d)) return PlacedOnScreen(d);
+  auto* widget = static_cast<GtkWidget*>(d->GetHandle());
+  return widget && gtk_widget_get_mapped(widget) && !FramedRect(XWindowOf(d)).IsEmpty();
+}
+
 // How a dialog stood when the keys were typed into it.
 struct Standing {
   bool seen = false;
@@ -203,6 +221,8 @@ struct FirstKeysCase {
   std::vector<InputScript::Step> after;          // steps answering the dialogs it leads to
   // For a dialog typed nothing into: the control that must hold the keys as it opens.
   std::function<wxWindow*(wxDialog*)> first;
+  // The toolkit's message boxes of the row are the user's to answer (none is answered for it).
+  bool boxesTyped = false;
 };
 
 template <class Dialog>
@@ -227,7 +247,7 @@ class EditingToolsTrialTest : public TrialWindowTest {
   std::vector<InputScript::Step> AwaitKeys(const std::function<wxDialog*()>& dialog, Standing& standing) {
     return {Until([dialog] {
               wxDialog* d = dialog();
-              return d && PlacedOnScreen(d) && HoldsTheKeys(d);
+              return d && DialogOnScreen(d) && HoldsTheKeys(d);
             }),
             Pause(4), Do([this, dialog, &standing] { Note(dialog(), standing); })};
   }
@@ -317,11 +337,16 @@ class EditingToolsTrialTest : public TrialWindowTest {
   // its first start; the message boxes the rows lead to are answered as a user who goes on
   // answers them.
   void RunTable(std::vector<FirstKeysCase>& cases) {
-    Answers told([](wxDialog* d) { return dynamic_cast<wxMessageDialog*>(d) ? AgreeTo(d) : static_cast<int>(wxID_NONE); });
+    const FirstKeysCase* running = nullptr;
+    Answers told([&running](wxDialog* d) {
+      if (running && running->boxesTyped) return static_cast<int>(wxID_NONE);
+      return dynamic_cast<wxMessageDialog*>(d) ? AgreeTo(d) : static_cast<int>(wxID_NONE);
+    });
     const wxSize first(1000, 720);
     CloseWindows();
     ShowFrame(first.x, first.y);
     for (FirstKeysCase& c : cases) {
+      running = &c;
       Run(c);
       CloseWindows();
       ShowFrame(first.x, first.y);
@@ -1144,6 +1169,240 @@ TEST_F(EditingToolsTrialTest, AcknowledgementAfterADeleteAnswersTheSavedTransact
   EXPECT_NE(reply.find("AK2*837*0001\nIK5*A\n"), std::string::npos) << reply;
   EXPECT_NE(reply.find("AK9*A*1*1*1"), std::string::npos) << reply;
   EXPECT_EQ(reply.find("*R"), std::string::npos) << reply;
+}
+
+// The toolkit's own dialog the program shows (a file chooser or a message box), while it is
+// shown: they are no windows of the program's list, so they are taken as they open.
+class ToolkitDialogShown : public wxModalDialogHook {
+ public:
+  ToolkitDialogShown() { Register(); }
+  ~ToolkitDialogShown() override { Unregister(); }
+  ToolkitDialogShown(const ToolkitDialogShown&) = delete;
+  ToolkitDialogShown& operator=(const ToolkitDialogShown&) = delete;
+  wxDialog* Shown() const { return shown_; }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (dynamic_cast<wxMessageDialogBase*>(dialog) || dynamic_cast<wxFileDialogBase*>(dialog)) shown_ = dialog;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    if (dialog == shown_) shown_ = nullptr;
+  }
+
+ private:
+  wxDialog* shown_ = nullptr;
+};
+
+// The user's macros of a store read back from its files, as "element=expression".
+std::vector<std::string> UserMacrosSaved(const std::string& folder) {
+  CTallvexMacroStore reloaded;
+  reloaded.SetFolders(folder + "/dict", folder + "/user");
+  reloaded.Load();
+  std::vector<std::string> kept;
+  for (const auto& [key, macro] : reloaded.GetMacros())
+    if (!macro->IsDefault()) kept.push_back(macro->GetStandard() + " " + macro->GetElement() + "=" + macro->GetMacro());
+  return kept;
+}
+
+// The rest of the table: the macro editor, the business-validation answer, the trading partner
+// questions and the toolkit's choosers and question boxes the program opens.
+class MoreDialogsTableTest : public EditingToolsTrialTest {};
+
+// The same way for the dialogs behind other dialogs and the toolkit's own: the macro editor
+// (Create and Edit of the macro manager) takes the element or the expression typed at once and
+// Return stores the macro; the business-validation answer stands over the window and closes with
+// Esc and with Return; the unknown-partner question and the partner selection take Return and
+// start the partner manager on the partner; File > Open and Save As take a path or name typed at
+// once and Return opens or writes that file; the save question on Ctrl+W saves with Return.
+TEST_F(MoreDialogsTableTest, DialogsBehindDialogsAndTheToolkitsTakeTheKeysTypedAtOnce) {
+  Loud loud;
+  tarn::test::ScratchDir scratch("more-dialogs");
+  std::vector<FirstKeysCase> cases;
+  const auto managerHolds = [] {
+    wxDialog* d = ShownDialog<CTallvexMacroManager>();
+    return d && PlacedOnScreen(d) && HoldsTheKeys(d) && !ShownDialog<CTallvexEditor>();
+  };
+  // OK of the manager, reached with Tab, writes the user's macro file.
+  const std::vector<InputScript::Step> managerOk =
+      Steps({{Until(managerHolds), Pause(4)}, TabTo([]() -> wxWindow* {
+               wxDialog* d = ShownDialog<CTallvexMacroManager>();
+               return d ? d->FindWindow(wxID_OK) : nullptr;
+             }),
+             KeyPress(WXK_RETURN), {Until([] { return ShownDialog<CTallvexMacroManager>() == nullptr; })}});
+  CTallvexMacroStore store;
+  struct Restore {
+    ~Restore() { SetAppMacroStore(nullptr); }
+  } restore;
+  const auto useStore = [&](bool withMacro) {
+    const std::string folder = scratch.Path() + (withMacro ? "/edit" : "/create");
+    store.SetFolders(folder + "/dict", folder + "/user");
+    store.Load();
+    if (withMacro && !store.UpdateMacro(nullptr, "X12", "856", "CTT01", "count(HL)", "", "")) return false;
+    SetAppMacroStore(&store);
+    WriteProfileInt("View", "TallvexEnabled", 1);
+    return OpenShipNotice();
+  };
+  const auto editorElement = [](wxDialog* d) -> wxWindow* { return static_cast<CTallvexEditor*>(d)->GetElementEdit(); };
+  const auto editorExpression = [](wxDialog* d) -> wxWindow* {
+    return static_cast<CTallvexEditor*>(d)->GetExpressionEdit();
+  };
+  // Tools > Manage Tallvex Macros, Tab to Create and Return: the element typed at once, Tab, the
+  // expression, Return; OK of the manager writes it.
+  cases.push_back({"macro editor creating", [&] { return useStore(false); }, [&] { MenuKeys(frame_, 't', {'t'}); },
+                   Shown<CTallvexEditor>,
+                   Steps({{Until(managerHolds), Pause(4)}, KeyPress(WXK_TAB), KeyPress(WXK_RETURN)}),
+                   Steps({Typing("PO102"), KeyPress(WXK_TAB), Typing("count(PO1)")}),
+                   [&] {
+                     EXPECT_EQ(UserMacrosSaved(scratch.Path() + "/create"),
+                               std::vector<std::string>{"X12 PO102=count(PO1)"});
+                   },
+                   managerOk, editorElement});
+  // The same with the user's macro picked in the list (Down, Return): the expression typed at
+  // once replaces the macro's.
+  cases.push_back({"macro editor editing", [&] { return useStore(true); }, [&] { MenuKeys(frame_, 't', {'t'}); },
+                   Shown<CTallvexEditor>,
+                   Steps({{Until(managerHolds), Pause(4)}, KeyPress(WXK_DOWN), KeyPress(WXK_RETURN)}),
+                   Typing("count(HL)*2"),
+                   [&] {
+                     EXPECT_EQ(UserMacrosSaved(scratch.Path() + "/edit"),
+                               std::vector<std::string>{"X12 CTT01=count(HL)*2"});
+                   },
+                   managerOk, editorExpression});
+
+  // Tools > Run Business Logic Validation with the login stored, against a local stand-in that
+  // answers with a fault: the answer closes with Esc; asked again, with Return.
+  tarn::test::ValidationFake fake(scratch.Path() + "/service");
+  ASSERT_TRUE(fake.Problem().empty()) << fake.Problem();
+  std::string answerShown = "(not read)";
+  const auto validationKeys = [] {
+    return Steps({KeyPress('t', wxMOD_ALT), KeyPress(WXK_END), KeyPress(WXK_UP), KeyPress(WXK_UP), KeyPress(WXK_RETURN)});
+  };
+  const auto answerHolds = [] {
+    wxDialog* d = ShownDialog<CValidationResponse>();
+    return d && PlacedOnScreen(d) && HoldsTheKeys(d);
+  };
+  cases.push_back({"business validation answer",
+                   [&] {
+                     fake.Serve(AppValidationEndpoint());
+                     AppValidationEndpoint().path = "fault";
+                     ValidationSettings::SetEulaAccepted();
+                     ValidationSettings::StoreLogin("val", "pw-1");
+                     if (!OpenShipNotice()) return false;
+                     ClickObject(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction());
+                     return true;
+                   },
+                   [&] { MenuKeys(frame_, 't', {WXK_END, WXK_UP, WXK_UP, WXK_RETURN}); }, Shown<CValidationResponse>,
+                   Steps({{Until(answerHolds), Pause(4)},
+                          KeyPress(WXK_ESCAPE),
+                          {Until([] { return ShownDialog<CValidationResponse>() == nullptr; }), Pause(6)},
+                          validationKeys()}),
+                   {{Do([&] { answerShown = ShownDialog<CValidationResponse>()->GetText()->GetValue().utf8_string(); })}},
+                   [&] {
+                     EXPECT_TRUE(fake.Received(2));
+                     EXPECT_FALSE(fake.Received(3));
+                     EXPECT_NE(answerShown.find("ISA06 is not a known sender"), std::string::npos) << answerShown;
+                   },
+                   {}, [](wxDialog* d) -> wxWindow* { return d->FindWindow(wxID_OK); }});
+
+  // Tools > Trading Partners > Edit Sender on the interchange whose sender the partner database
+  // does not know: Return is Create; Tab, Return is Add, where Down picks the first partner and
+  // Return adds the sender to it. Either starts the partner manager once, on that identification.
+  CPartnerDatabase partners;
+  std::string tool;
+  ASSERT_NO_FATAL_FAILURE(UseStubPartners(dir_, partners, tool));
+  struct PartnersBack {
+    ~PartnersBack() { SetAppPartnerAccess({}); }
+  } partnersBack;
+  for (const char* row : {"(9, 'Acme Test', 'T')", "(7, 'Bolt', 'P')"})
+    ASSERT_TRUE(partners.Connection().Execute(std::string("INSERT INTO Partners (tpid, name, status) VALUES ") + row));
+  tarn::test::RecordedStarts starts;
+  const auto editSender = [&] {
+    starts.last.clear();
+    if (!OpenShipNotice()) return false;
+    ClickObject(Doc()->GetFirstEnvelope());
+    return true;
+  };
+  const auto editSenderKeys = [&] { MenuKeys(frame_, 't', {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT, 's'}); };
+  const std::string sender = "/NEWTP:12:4405197800:";
+  cases.push_back({"unknown partner", editSender, editSenderKeys, Shown<CVardelAdd>, {}, {},
+                   [&] {
+                     ASSERT_EQ(starts.last.size(), 3u);
+                     EXPECT_EQ(starts.last[2].rfind(sender, 0), 0u) << starts.last[2];
+                   },
+                   {}, [](wxDialog* d) -> wxWindow* { return d->FindWindow(kIdPartnerCreate); }});
+  cases.push_back({"partner selection", editSender, editSenderKeys, Shown<CVardelSelect>,
+                   Steps({{Until([] {
+                             wxDialog* d = ShownDialog<CVardelAdd>();
+                             return d && PlacedOnScreen(d) && HoldsTheKeys(d);
+                           }),
+                           Pause(4)},
+                          KeyPress(WXK_TAB), KeyPress(WXK_RETURN)}),
+                   KeyPress(WXK_DOWN),
+                   [&] {
+                     ASSERT_EQ(starts.last.size(), 4u);
+                     EXPECT_EQ(starts.last[2], "/PARTNER:9");
+                     EXPECT_EQ(starts.last[3].rfind(sender, 0), 0u) << starts.last[3];
+                     EXPECT_EQ(ShownDialog<CVardelAdd>(), nullptr);
+                   },
+                   {}, [](wxDialog* d) -> wxWindow* { return static_cast<CVardelSelect*>(d)->List(); }});
+
+  // File > Open: the sample's path typed at once, Return opens it. File > Save As: the name typed
+  // at once, Return writes the document under it beside the file. Ctrl+W after a change: Return in
+  // the question saves the change and closes the document.
+  ToolkitDialogShown toolkit;
+  const auto chooser = [&toolkit] { return toolkit.Shown(); };
+  const std::filesystem::path sample = samples::Dir() / "x12/nodex12__856.edi";
+  cases.push_back({"open chooser", [] { return true; },
+                   [&] {
+                     frame_->Raise();
+                     PressKey('o', wxMOD_CONTROL);
+                   },
+                   chooser, {}, Typing(sample.string()),
+                   [&] {
+                     ASSERT_TRUE(WaitFor([&] { return frame_->GetDocumentCount() == 1; }, 500));
+                     EXPECT_EQ(Doc()->GetPathName(), sample.string());
+                     EXPECT_EQ(Doc()->GetRawData(), samples::ReadBytes(sample));
+                   },
+                   {}, {}});
+  cases.push_back({"save as chooser", [&] { return OpenShipNotice(); },
+                   [&] {
+                     frame_->Raise();
+                     PressKey('s', wxMOD_CONTROL | wxMOD_SHIFT);
+                   },
+                   chooser, {}, Typing("renamed"),
+                   [&] {
+                     EXPECT_EQ(ReadAll(dir_ + "/renamed.edi"), original_);
+                     EXPECT_EQ(Doc()->GetPathName(), dir_ + "/renamed.edi");
+                   },
+                   {}, {}});
+  std::string changed = "(not opened)";
+  FirstKeysCase savePrompt{"save question on closing",
+                           [&] {
+                             if (!OpenShipNotice()) return false;
+                             changed = Doc()->GetPathName();
+                             ClickObject(Doc()->GetFirstEnvelope());
+                             PressKey('i', wxMOD_CONTROL);  // the control numbers up by one
+                             return WaitFor([&] { return Doc()->IsModified(); });
+                           },
+                           [&] {
+                             frame_->Raise();
+                             PressKey('w', wxMOD_CONTROL);
+                           },
+                           chooser, {}, {},
+                           [&] {
+                             EXPECT_TRUE(WaitFor([&] { return frame_->GetDocumentCount() == 0; }, 300));
+                             const std::string saved = ReadAll(changed);
+                             EXPECT_EQ(saved.rfind("ISA*01*0000000000*01*ABCCO     *12*4405197800     *01*999999999      "
+                                                   "*111206*1719*-*00406*000000050*0*P*>~",
+                                                   0),
+                                       0u)
+                                 << saved.substr(0, 120);
+                           },
+                           {}, {}};
+  savePrompt.boxesTyped = true;
+  cases.push_back(savePrompt);
+  RunTable(cases);
 }
 
 }  // namespace

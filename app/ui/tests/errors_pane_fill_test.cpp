@@ -137,8 +137,7 @@ TEST_F(ErrorsPaneFillTest, ANewFillOrAClearDropsTheOneUnderWay) {
   CEDIFile* clean = Keep(MakeTwoInterchanges());
   EXPECT_EQ(pane_->ShowErrors(clean), 0);
   EXPECT_FALSE(pane_->IsFilling());
-  // (built in place: GCC at -O1 saw a false bound in the sum of the two)
-  std::string noErrors = kNoErrorsLine;
+  std::string noErrors = kNoErrorsLine;  // (built in place: GCC -O1 saw a false bound in a sum)
   noErrors += '\n';
   EXPECT_EQ(pane_->GetClipboardText(), noErrors);
 }
