@@ -137,7 +137,9 @@ TEST_F(ErrorsPaneFillTest, ANewFillOrAClearDropsTheOneUnderWay) {
   CEDIFile* clean = Keep(MakeTwoInterchanges());
   EXPECT_EQ(pane_->ShowErrors(clean), 0);
   EXPECT_FALSE(pane_->IsFilling());
-  EXPECT_EQ(pane_->GetClipboardText(), std::string(kNoErrorsLine) + "\n");
+  std::string noErrors(kNoErrorsLine);
+  noErrors += '\n';
+  EXPECT_EQ(pane_->GetClipboardText(), noErrors);
 }
 
 }  // namespace
