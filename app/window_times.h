@@ -2,7 +2,8 @@
 // Figures of the window for its benchmark (scripts/bench window). When the environment names a
 // log file in TARNIX_WINDOW_TIMES, the window writes there when it reached each stage of an
 // open ("NAME MS", milliseconds of the system clock, each name once) and, while the findings of
-// the file come in, the longest time it went without handling its events ("longest-gap MS").
+// the file and its first page come in, the longest time it went without handling its events
+// ("longest-gap MS").
 // Without it nothing is recorded.
 #include <chrono>
 #include <fstream>

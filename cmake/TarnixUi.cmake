@@ -34,6 +34,16 @@ target_link_libraries(tarnix_web PRIVATE ${wxWidgets_LIBRARIES} PkgConfig::WEBKI
 set_target_properties(tarnix_web PROPERTIES PREFIX "" OUTPUT_NAME tarnix-web
   LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib/tarnix")
 install(TARGETS tarnix_web LIBRARY DESTINATION lib/tarnix)
+# tarnix_web_engine: WebKitGTK and the libraries it brings, with no code of the toolkit's. The
+# window maps it on a worker thread when its first page is asked for, so that the page control's
+# module, opened on the window thread, finds the engine loaded (mapping and relocating the
+# engine took the window away from its events for a quarter of a second and more).
+add_library(tarnix_web_engine MODULE)
+target_link_libraries(tarnix_web_engine PRIVATE PkgConfig::WEBKIT2GTK)
+set_target_properties(tarnix_web_engine PROPERTIES PREFIX "" OUTPUT_NAME tarnix-web-engine
+  LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib/tarnix")
+install(TARGETS tarnix_web_engine LIBRARY DESTINATION lib/tarnix)
+add_dependencies(tarnix_web tarnix_web_engine)
 
 # tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run suite by suite
 # beside a window manager.

@@ -20,8 +20,9 @@ Printed per run and as medians:
            and parse (a fresh process, as the window's); with the ratios
   web      how many processes the window had started when its tree was shown
   ready    start to the findings listed and the status bar saying "Ready"
-  gap      the longest time the window went without handling its events, from tree to ready,
-           while the Down key is pressed in the tree every 0.3 s (xdotool)
+  gap      the longest time the window went without handling its events, from tree to ready and
+           the view's first page (the web engine loaded and its web view made), while the Down
+           key is pressed in the tree every 0.3 s (xdotool)
   page     the large transaction's HTML page, from its selection (once no other page is loading)
            to the page loaded (its top drawn); the log has its steps: page-rendered (the
            program's renderer done), page-committed (the engine began to show it), page-shown
@@ -362,7 +363,7 @@ def main(argv):
     size_mib = path.stat().st_size / bench_targets.MIB
     print("file: %s (%.0f MiB)%s" % (path, size_mib, ", not opened" if args.show == "start" else ""))
     for key, what in (("tree", "start to a usable tree"), ("ready", "start to \"Ready\", findings listed"),
-                      ("gap", "longest gap between window events, tree to \"Ready\""),
+                      ("gap", "longest gap between window events, tree to \"Ready\" and the first page"),
                       ("page", "first HTML page of the 1,006-segment transaction"),
                       ("page-whole", "the same page with every segment styled and laid out")):
         values = [r[key] for r in results if key in r]

@@ -51,14 +51,16 @@ class CBenchHeartbeat : public wxTimer {
       times_.Mark("ready");
       times_.MarkCpu("ready");
       times_.MarkMemory("ready", PaneParts());
-      times_.EndGaps();
     }
     if (times_.Reached("page-shown")) times_.MarkMemory("page-shown", PaneParts());
+    // The gaps are measured until the findings are in and the first page (the view's own,
+    // made with the web engine) has come.
+    const CContentView* view = child->GetSecondView();
+    if (view && view->IsLoadingPage()) return;
+    times_.EndGaps();
     const std::string path = CWindowTimes::PagePath();
     if (path.empty() || times_.Reached("page-asked")) return;
     // The page is asked for once no other page is on its way (its load would count as this one's).
-    const CContentView* view = child->GetSecondView();
-    if (view && view->IsLoadingPage()) return;
     times_.Mark("page-asked");
     child->GetDocument()->SetSelectionPath(path);
   }

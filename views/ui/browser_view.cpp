@@ -71,6 +71,9 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IVi
   sizer->Add(find_bar_, 0, wxEXPAND);
   SetSizer(sizer);
   Bind(wxEVT_IDLE, &CBrowserView::OnIdleLoad, this);
+  // Its tick only brings the idle time after it, where the page waiting for the engine is made.
+  engine_wait_.SetOwner(this);
+  Bind(wxEVT_TIMER, [](wxTimerEvent&) {}, engine_wait_.GetId());
   // The first page comes with the first update; a view put in place without one (a switch of
   // the view mode) shows its page once it is in place.
   CallAfter([this] {
@@ -79,6 +82,7 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IVi
 }
 
 CBrowserView::~CBrowserView() {
+  engine_wait_.Stop();
   EndWait();
   // The web view goes first, while the view is whole: what the engine reports as it goes (a
   // load cancelled) finds no page control and is dropped.
@@ -161,6 +165,15 @@ void CBrowserView::LoadShownFile() {
 void CBrowserView::OnIdleLoad(wxIdleEvent& event) {
   event.Skip();
   if (!load_pending_ || !IsShownOnScreen() || !CanStartBrowser()) return;
+  if (!WebEngineLoaded()) {
+    // The engine's libraries are mapped on a worker thread meanwhile; the window goes on with
+    // its events, and looks again after the next one (a tick of the timer at the latest).
+    if (CWindowTimes* times = CWindowTimes::Get()) times->Mark("web-engine-asked");
+    if (!engine_wait_.IsRunning()) engine_wait_.StartOnce(kEngineWaitMs);
+    return;
+  }
+  if (CWindowTimes* times = CWindowTimes::Get(); times && times->Reached("web-engine-asked"))
+    times->Mark("web-engine-loaded");
   load_pending_ = false;
   MakeBrowser();
   if (browser_) LoadShownFile();

@@ -6,7 +6,9 @@
 // other address is dropped. The browser control, and the web engine's processes behind it, is
 // made when the view first shows a page while it is on the screen, after the event at hand:
 // a window whose pages are not (yet) looked at starts no web engine, and nothing starts one
-// ahead (while a file is read, its engine's processes would take the CPU the parse needs). When
+// ahead (while a file is read, its engine's processes would take the CPU the parse needs). The
+// engine's libraries are mapped on a worker thread first, while the window goes on with its
+// events; the browser control is made on the window thread once they are in. When
 // the web engine's module cannot be loaded the view says so in place of the page. A
 // long transaction's page is drawn from its top as soon as it is in; the segments below its first
 // forty follow once the load has ended.
@@ -15,6 +17,7 @@
 
 #include <wx/panel.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "views/page_links.h"
 #include "views/ui/content_view.h"
@@ -110,8 +113,12 @@ class CBrowserView : public wxPanel, public CContentView {
   // Handles an address the page asks for; true when the browser may go there.
   bool AllowNavigation(const std::string& url);
 
+  // How often a page waiting for the web engine's libraries looks whether they are in.
+  static constexpr int kEngineWaitMs = 15;
+
   IViewFrame* frame_;
   std::unique_ptr<IWebPage> browser_;
+  wxTimer engine_wait_;
   wxStaticText* problem_ = nullptr;
   wxPanel* find_bar_ = nullptr;
   wxTextCtrl* find_text_ = nullptr;

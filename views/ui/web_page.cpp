@@ -4,9 +4,13 @@
 #include <stdlib.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "common/app_folders.h"
+#include "common/background_job.h"
 #include "common/file_util.h"
 #include "common/ui/wx_text.h"
 #include "views/view_texts.h"
@@ -21,6 +25,8 @@ struct WebModule {
   bool tried = false;
   MakeWebPageFunction make = nullptr;
   std::string problem;
+  // The engine's libraries being mapped ahead (null until a page is first asked for).
+  std::unique_ptr<CBackgroundJob> engine;
 };
 
 WebModule& Module() {
@@ -33,10 +39,49 @@ std::string& PathForTests() {
   return path;
 }
 
+// The window tests' hold on the engine's loading.
+struct EngineHold {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+};
+
+EngineHold& Hold() {
+  static EngineHold hold;
+  return hold;
+}
+
+bool IsHeld() {
+  EngineHold& hold = Hold();
+  const std::lock_guard<std::mutex> lock(hold.mutex);
+  return hold.held;
+}
+
+// <folder of the page control's module>/tarnix-web-engine.so
+std::string WebEngineModulePath() {
+  const std::string module = WebModulePath();
+  const std::size_t slash = module.rfind('/');
+  return (slash == std::string::npos ? std::string() : module.substr(0, slash + 1)) + kWebEngineModuleName;
+}
+
+// On the worker thread: maps the engine's libraries, kept for the life of the process as the
+// module that needs them is. Nothing here touches the toolkit. A module missing or cut short
+// is left alone; opening the page control's module says what is wrong.
+void MapWebEngine(const std::string& path, const std::atomic<bool>& cancel) {
+  {
+    EngineHold& hold = Hold();
+    std::unique_lock<std::mutex> lock(hold.mutex);
+    while (hold.held && !cancel.load()) hold.changed.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  if (cancel.load() || !WhyModuleIsNotWhole(path).empty()) return;
+  dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 const WebModule& OpenModule() {
   WebModule& module = Module();
   if (module.tried) return module;
   module.tried = true;
+  if (module.engine) module.engine->Wait();
   const std::string path = WebModulePath();
   // A module cut short (a broken installation, a copy stopped half-way) is not mapped: its
   // missing pages would end the program when first touched. It is reported as a missing one is.
@@ -99,6 +144,23 @@ std::string WebModulePath() {
 void SetWebModulePathForTests(const std::string& path) {
   PathForTests() = path;
   Module() = WebModule();
+}
+
+void HoldWebEngineForTests(bool hold) {
+  EngineHold& state = Hold();
+  {
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.held = hold;
+  }
+  state.changed.notify_all();
+}
+
+bool WebEngineLoaded() {
+  WebModule& module = Module();
+  if (!module.tried && !module.engine)
+    module.engine = std::make_unique<CBackgroundJob>(
+        [path = WebEngineModulePath()](const JobProgress&, const std::atomic<bool>& cancel) { MapWebEngine(path, cancel); });
+  return (module.tried || module.engine->IsDone()) && !IsHeld();
 }
 
 std::string WebModuleProblem() { return Module().problem; }

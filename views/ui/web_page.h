@@ -71,10 +71,18 @@ class IWebPage {
 using MakeWebPageFunction = IWebPage* (*)(wxWindow* parent, const WebPageOptions& options, WebPageEvents events);
 inline constexpr char kWebModuleEntry[] = "TarnixMakeWebPage";
 inline constexpr char kWebModuleName[] = "tarnix-web.so";
+inline constexpr char kWebEngineModuleName[] = "tarnix-web-engine.so";
 
 // A page control in `parent`, the module opened with the first; null when the module cannot be
 // loaded or the engine makes no view (WebModuleProblem then says why).
 std::unique_ptr<IWebPage> MakeWebPage(wxWindow* parent, const WebPageOptions& options, WebPageEvents events);
+
+// Whether a page control can be made now without the window thread waiting for the web engine.
+// The first call starts mapping the engine's libraries (kWebEngineModuleName, beside the
+// module) on a worker thread; true once that has ended, loaded or not (a module that cannot be
+// loaded is named when the control is made). MakeWebPage waits for that work when it is still
+// under way.
+bool WebEngineLoaded();
 
 // What the user is told when no page control could be made: the module's path and the
 // loader's own words; empty while nothing failed.
@@ -86,6 +94,10 @@ std::string WebModulePath();
 // The window tests name another module file (empty: the program's own again); the next
 // control made opens it.
 void SetWebModulePathForTests(const std::string& path);
+
+// The window tests hold the engine's loading back (true) until they let it go (false);
+// WebEngineLoaded answers false meanwhile, also when the engine was loaded before.
+void HoldWebEngineForTests(bool hold);
 
 // The web view's pages are tables and text: the web engine draws them in software, so that
 // neither the toolkit nor the engine loads the GL drivers in the window's process (on a machine

@@ -177,6 +177,47 @@ TEST_F(HtmlViewTest, AMissingWebModuleIsNamedInPlaceOfThePage) {
   Pump();
 }
 
+// The web engine's libraries are mapped on a worker thread while the window goes on: held back
+// here, the first page waits without a page control while the tree takes the Down key (through
+// the display server) and renders the next transaction's page; let go, the page control is made
+// and shows that page.
+TEST_F(HtmlViewTest, TheTreeTakesKeysWhileTheWebEngineLoadsAndThePageFollows) {
+  struct LetGo {
+    ~LetGo() { HoldWebEngineForTests(false); }
+  } letGo;
+  HoldWebEngineForTests(true);
+  CChildFrame* child = OpenFixture("orders.x12.edi");
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDITxn* first = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  const CEDITxn* second = CEDIGrp::NextOf(first);
+  ASSERT_NE(second, nullptr);
+  Select(tree, first);
+  ASSERT_TRUE(PumpUntil([&] { return !view->GetShownFile().empty(); })) << "no page was asked for";
+  Pump(20);
+  EXPECT_EQ(view->GetBrowser(), nullptr);
+  EXPECT_TRUE(view->IsLoading());
+
+  tree->SetFocus();
+  Pump();
+  PressKey(WXK_DOWN);
+  ASSERT_TRUE(PumpUntil([&] { return tree->GetItemObject(tree->GetFocusedItem()) == second; }))
+      << "the tree did not take the key while the engine was held";
+  EXPECT_EQ(view->GetBrowser(), nullptr);
+  EXPECT_TRUE(view->IsLoading());
+  EXPECT_EQ(view->GetRenderedCount(), 1);
+
+  HoldWebEngineForTests(false);
+  const std::string text = PageText(view);
+  ASSERT_NE(view->GetBrowser(), nullptr);
+  EXPECT_NE(text.find("PO124"), std::string::npos) << text;
+  EXPECT_EQ(text.find("PO123"), std::string::npos) << text;
+  EXPECT_EQ(view->GetProblemLabel(), nullptr);
+  Shot("html-view-page-after-engine");
+}
+
 TEST_F(HtmlViewTest, SelectedInterchangeGroupAndTransactionShowTheirPages) {
   CChildFrame* child = OpenFixture("orders.x12.edi");
   ASSERT_NE(child, nullptr);

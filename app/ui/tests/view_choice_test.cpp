@@ -182,13 +182,14 @@ TEST_F(ViewChoiceTest, ATransactionWithoutItsSetSwitchesToTheTextViewOnce) {
 // The web engine's libraries the process `pid` has mapped, of the toolkit's web view, WebKit and
 // the program's module that brings them, in that order, each once ("" when none is).
 std::string WebEngineMapped(int pid) {
-  const char* const names[] = {"libwx_gtk3u_webview", "libwebkit2gtk", "tarnix-web.so"};
-  bool mapped[3] = {};
+  const char* const names[] = {"libwx_gtk3u_webview", "libwebkit2gtk", "tarnix-web-engine.so", "tarnix-web.so"};
+  constexpr int kNames = 4;
+  bool mapped[kNames] = {};
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   for (std::string line; std::getline(maps, line);)
-    for (int i = 0; i < 3; ++i) mapped[i] = mapped[i] || line.find(names[i]) != std::string::npos;
+    for (int i = 0; i < kNames; ++i) mapped[i] = mapped[i] || line.find(names[i]) != std::string::npos;
   std::string found;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < kNames; ++i)
     if (mapped[i]) found += std::string(found.empty() ? "" : " ") + names[i];
   return found;
 }
@@ -243,13 +244,19 @@ TEST_F(ViewChoiceTextFirstTest, TheWindowStartedOnAFileLoadsTheWebEngineOnlyWhen
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
           }
         }
+        // The engine is mapped first, on a worker thread; the page control's module follows
+        // once it is in.
+        for (int look = 0; look < 100 && afterHtml.find("tarnix-web.so") == std::string::npos; ++look) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          afterHtml = WebEngineMapped(pid);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ShotNow("window-started-html-view");
       });
   ASSERT_TRUE(shown) << "the program's window did not come";
   ASSERT_GT(pid, 0) << "the window names no process";
   EXPECT_EQ(atStart, "");
-  EXPECT_EQ(afterHtml, "libwx_gtk3u_webview libwebkit2gtk tarnix-web.so");
+  EXPECT_EQ(afterHtml, "libwx_gtk3u_webview libwebkit2gtk tarnix-web-engine.so tarnix-web.so");
 }
 
 }  // namespace
