@@ -101,8 +101,6 @@ reg::HKEY ControlNrsRoot() {
   return machine ? reg::HKEY_LOCAL_MACHINE : reg::HKEY_CURRENT_USER;
 }
 
-reg::HKEY OpenControlNrsKey() { return OpenKeyIn(ControlNrsRoot()); }
-
 bool AdvanceControlField(std::string& data, ControlLevel level, std::string& field) {
   const std::size_t first = data.find(',');
   if (first == std::string::npos) return false;

@@ -24,9 +24,6 @@ std::string ControlNrsValueName(std::string_view qualifier, std::string_view ide
 
 // The hive the store uses: HKEY_LOCAL_MACHINE when this user can write it, else HKEY_CURRENT_USER.
 reg::HKEY ControlNrsRoot();
-// The open "ControlNrs" key of the store's hive (created when missing), read and write; null when
-// it cannot be opened or created. The caller closes it with reg::CloseKey.
-reg::HKEY OpenControlNrsKey();
 
 // Advances one field of a Sequence entry's data: `field` gets the old field text and `data` the
 // data with the field replaced by atoi(field) + 1, zero-filled to the old field's width. False
