@@ -28,9 +28,6 @@ struct CDataPaths {
   // folder is stored as "GlobalDataPath".
   void Resolve(bool writeBack);
 
-  const std::string& GetGlobalDataPath() const { return globalDataPath; }
-  const std::string& GetServerDataPath() const { return serverDataPath; }
-  const std::string& GetLocalDataPath() const { return localDataPath; }
   int GetMode() const { return mode; }
 };
 

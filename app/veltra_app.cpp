@@ -275,13 +275,6 @@ void CVeltraApp::ForgetPartnerConnection() {
   m_serverName.clear();  // the server just chosen, not the one of the command line
 }
 
-bool CVeltraApp::ReconnectPartnerDatabase() {
-  ForgetPartnerConnection();
-  const bool connected = ConnectPartnerDatabase();
-  RefreshDictionaryManager();
-  return connected;
-}
-
 void CVeltraApp::ConnectAtStart() {
   ConnectPartnerDatabase();
   RefreshDictionaryManager();

@@ -184,9 +184,6 @@ class CVeltraApp {
   // Connects the partner database (once; a failed attempt leaves nothing, so a later call
   // tries again). True when it is open.
   bool ConnectPartnerDatabase();
-  // File > Select Server: after the server selection, the partner database is connected anew
-  // (to the chosen server) and handed to the dictionary manager. True when it is open.
-  bool ReconnectPartnerDatabase();
   // Hands the open partner database (or none) to the dictionary manager and initialises it again.
   void RefreshDictionaryManager();
   // The start-up's partner step: connects the partner database (a failure is reported unless
@@ -225,11 +222,6 @@ class CVeltraApp {
   const std::string& GetValidationPath() const { return m_validationPath; }
   int GetValidationPort() const { return m_validationPort; }
   bool GetValidationSsl() const { return m_validationSsl; }
-
-  int GetExitCode() const { return m_exitCode; }
-  // Why the last batch job failed, in words; empty when it did not fail.
-  const std::string& GetJobFailure() const { return m_jobFailure; }
-  void SetExitCode(int code) { m_exitCode = code; }
 
   // Message boxes of the application; none (the default) shows nothing.
   void SetMessageSink(AppMessageSink sink) { m_messageSink = std::move(sink); }

@@ -215,7 +215,6 @@ class CVeltraDoc {
   void OnFileReload();
   // Empties the document for a new file.
   bool OnNewDocument();
-  void OnCloseDocument();
   // Makes the model written by the engine the new byte copy; false when it cannot be written.
   bool RebuildRawData();
 

@@ -224,10 +224,6 @@ bool CVeltraDoc::OnNewDocument() {
   return true;
 }
 
-void CVeltraDoc::OnCloseDocument() {
-  if (file_) file_->ClearMessages();
-}
-
 bool CVeltraDoc::RebuildRawData() {
   if (!file_) return false;
   rawData_ = std::make_shared<const std::string>(WriteModel());

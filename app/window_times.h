@@ -46,7 +46,6 @@ class CWindowTimes {
   void MarkCpu(const std::string& stage);
   // Ends the measuring and writes "longest-gap MS" (once).
   void EndGaps();
-  bool MeasuringGaps() const { return measuring_; }
   long LongestGapMs() const { return static_cast<long>(longest_.count()); }
 
  private:

@@ -151,7 +151,6 @@ void CEDIDictTxn::BuildRowPaths() {
 
 int CEDIDictTxn::GetRowParentLoop(int n) const { return RowAt(n) ? RowAt(n)->link : -1; }
 const char* CEDIDictTxn::GetRowLoopId(int n) const { return RowAt(n) ? RowAt(n)->loopId.c_str() : ""; }
-int CEDIDictTxn::GetRowArea(int n) const { return RowAt(n) ? RowAt(n)->area : 0; }
 
 bool CEDIDictTxn::IsGuideInHeader() const {
   CEDIDictSeg* st = GetDictionary() ? GetDictionary()->GetSegment("ST") : nullptr;

@@ -387,8 +387,6 @@ const char* CEDIDictionary::GetText(std::uint32_t offset) const {
   return reinterpret_cast<const char*>(m_image.data() + offset);
 }
 
-void CEDIDictionary::GetTextInto(std::uint32_t offset, std::string& out) const { out = GetText(offset); }
-
 namespace {
 // The table whose records a context table describes.
 int ContextBase(int t) {

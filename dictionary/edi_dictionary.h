@@ -95,7 +95,6 @@ class CEDIDictItem : public CEDIDefinition {
   const std::string& GetContextFirstKey() const { return m_ctxFirst; }
   const std::string& GetContextOtherKey() const { return m_ctxOther; }
   const std::string& GetContextTxnId() const { return m_ctxTxn; }
-  int GetContextPosition() const { return m_ctxPosition; }
 
  protected:
   CEDIDictItem(CEDIDictionary* dict, char kind) : m_dict(dict), m_kind(kind) {}
@@ -139,7 +138,6 @@ class CEDIDictTxn final : public CEDIDictItem {
   int GetRowLoopRepeat(int n) const override { return RowAt(n) ? RowAt(n)->loopRepeat : 0; }
   int GetRowLevel(int n) const override { return RowAt(n) ? RowAt(n)->level : 0; }
   const char* GetRowLoopId(int n) const override;
-  int GetRowArea(int n) const;  // area digit ('1' heading ...)
   // The segment's name at this row (the guide's name of its usage); empty when the dictionary
   // gives none, and then the segment definition's own title holds.
   const char* GetRowTitle(int n) const { return RowAt(n) ? RowAt(n)->title.c_str() : ""; }
@@ -254,7 +252,6 @@ class CEDIDictSeg final : public CEDIDictItem {
   void GetRecord(std::vector<unsigned char>& out) const;
   void SetRecord(std::span<const unsigned char> record);
   int GetIndex() const { return m_index; }
-  void SetIndex(int n) { m_index = n; }
   void BindContextElements(std::string_view firstKey, std::string_view otherKey,
                            std::string_view txnId);
   // SetRecord of segment record `record` (a context usage of the extended tables) followed by
@@ -462,7 +459,6 @@ class CEDIDictionary {
 
   // Texts of the image; an offset outside the image reads as the empty text.
   const char* GetText(std::uint32_t offset) const;
-  void GetTextInto(std::uint32_t offset, std::string& out) const;
 
   int GetRecordCount(int t) const;
   // Record n of table t; empty outside the table.
@@ -493,7 +489,6 @@ class CEDIDictionary {
   static bool SupportsRepetition(const CEDIDictHeader& header);
 
   bool HasExtendedTables() const { return m_extended; }
-  void SetExtendedTables(bool flag) { m_extended = flag; }
   std::span<const unsigned char> GetExtendedSegmentTable() const;
   bool GetSegmentContextRecord(int n, CEDIDictSegContext& out) const;
   bool GetElementContextRecord(int n, CEDIDictElemContext& out) const;

@@ -12,7 +12,6 @@
 #include "common/registry_path.h"
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary.h"
-#include "dictionary/edi_structure_validator.h"
 #include "engine/dict_text.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_standard.h"
@@ -253,11 +252,6 @@ CEDIDictionary* CEDIDictionaryManager::GetDictionaryLocked(int standard, std::st
   return nullptr;
 }
 
-CEDIDictionary* CEDIDictionaryManager::FindOrLoadDictionary(int standard, std::string_view name) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
-  return FindOrLoadLocked(standard, name);
-}
-
 CEDIDictionary* CEDIDictionaryManager::FindOrLoadLocked(int standard, std::string_view name) {
   const std::string lower = Lower(name);
   const std::string fileName = lower.find(".dct") == std::string::npos ? lower + ".dct" : lower;
@@ -327,12 +321,6 @@ std::string CEDIDictionaryManager::ResolveNoCase(const std::string& relative) co
   return current.string();
 }
 
-CEDIDictionary* CEDIDictionaryManager::LoadDictionaryFile(int standard, std::string_view name) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
-  if (m_slots.size() >= kMaxDictionaries) return nullptr;
-  return LoadFileLocked(standard, Lower(name));
-}
-
 CEDIDictionary* CEDIDictionaryManager::LoadFileLocked(int standard, std::string_view name) {
   const std::string file = DictionaryFilePath(standard, name);
   if (!IsRegularFile(file)) return nullptr;
@@ -344,11 +332,6 @@ CEDIDictionary* CEDIDictionaryManager::LoadFileLocked(int standard, std::string_
   slot.file = file;
   m_slots.push_back(std::move(slot));
   return m_slots.back().dictionary.get();
-}
-
-void CEDIDictionaryManager::LoadPartnerDictionaries() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
-  LoadPartnerDictionariesLocked();
 }
 
 void CEDIDictionaryManager::LoadPartnerDictionariesLocked() {

@@ -50,15 +50,11 @@ class CEDIDictionaryManager {
 
   // The dictionary of a standard and version, loaded on first request; null when missing.
   CEDIDictionary* GetDictionary(int standard, std::string_view version);
-  // A loaded dictionary of that name, or the file loaded now; null when missing.
-  CEDIDictionary* FindOrLoadDictionary(int standard, std::string_view name);
-  CEDIDictionary* LoadDictionaryFile(int standard, std::string_view name);
 
   // The custom dictionary of the group's partners (the receiver's before the sender's), or
   // null. partnerId receives the sender's partner id when the sender is a partner.
   CEDIDictionary* FindPartnerDictionary(const CEDIPartnerIds& ids, std::string_view version,
                                         long* partnerId);
-  void LoadPartnerDictionaries();
   void SetPartnerDictionary(long partnerId, long standard, std::string_view release,
                             std::string_view dictionary);
 

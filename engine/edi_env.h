@@ -106,7 +106,6 @@ class CEDIEnv : public CEDIParseObject {
   // The stream is left where it was.
   bool ModelWritesBytesOf(CFileStream& stream, std::int64_t from, std::int64_t to);
   bool HasBytesAsRead() const { return GetRare() && !GetRare()->bytesAsRead.empty(); }
-  const std::string& GetBytesAsRead() const { return GetRare() ? GetRare()->bytesAsRead : EDIEmptyText(); }
   // Whether the model now writes other bytes than it did when the bytes as read were kept.
   bool EditedSinceRead();
 

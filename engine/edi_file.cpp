@@ -28,8 +28,6 @@ constexpr const char* kMailbagHeaderKeys[] = {
 };
 }  // namespace
 
-std::span<const char* const> CEDIFile::MailbagHeaderKeys() { return kMailbagHeaderKeys; }
-
 CEDIFile::CEDIFile() : CEDIParseObject(CEDINodeKind::File, nullptr, nullptr) {
   // The mailbag header's values in record order, then the trailer's.
   for (const char* key : kMailbagHeaderKeys) SetProperty(key, "");

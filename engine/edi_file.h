@@ -57,9 +57,7 @@ class CEDIFile : public CEDIParseObject {
   // file its parent (an interchange inserting another beside itself).
   void InsertEnvelopeAfter(CEDIEnv* after, std::unique_ptr<CEDIEnv> env);
 
-  // The UTF-8 byte-order mark the file began with: written back in front of everything.
-  bool HasByteOrderMark() const { return m_byteOrderMark != 0; }
-  void SetByteOrderMark(bool mark) { m_byteOrderMark = mark ? 1 : 0; }
+  // The UTF-8 byte-order mark a file may begin with: written back in front of everything.
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
   bool IsMailbag() const { return m_mailbag != 0; }
@@ -68,7 +66,6 @@ class CEDIFile : public CEDIParseObject {
   const std::vector<CEDIMailbagAck>& GetMailbagAcks() const { return m_acksRead; }
   // Records the parse loop makes for the mailbag.
   const std::vector<CEDIMailbagAck>& GetGeneratedMailbagAcks() const { return m_acksGenerated; }
-  std::vector<CEDIMailbagAck>& GeneratedMailbagAcks() { return m_acksGenerated; }
   void AddMailbagAck(std::string_view control, std::string_view status);
 
   // Parsing: the file at a path (bytes as they are), or a stream with a limit on the
@@ -132,14 +129,10 @@ class CEDIFile : public CEDIParseObject {
   bool HeldDamagedEnvelope() const { return m_damagedEnvelope; }
   const std::string& GetUnreadTail() const { return m_unreadTail; }
   std::int64_t GetUnreadTailOffset() const { return m_unreadTailOffset; }
-  bool UnreadTailInMailbag() const { return m_unreadTailInMailbag != 0; }
   // The bytes after the last interchange read, where no other starts (empty HL7 lines after the
   // last message, more line ends after a trailer than its own, a text), written back after it
   // unchanged.
   const std::string& GetTextAtEnd() const { return m_textAtEnd; }
-
-  // The twelve mailbag header (IH) keys in record order.
-  static std::span<const char* const> MailbagHeaderKeys();
 
   // The XML export (edi_xml_export.h): the document into a new (or truncated)
   // file with every LF stored as CR LF; kXmlExportOk, or kXmlExportFailed when

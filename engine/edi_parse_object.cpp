@@ -65,11 +65,6 @@ std::unique_ptr<CEDIParseMessage> CEDIParseMessage::FormatAt(int code, int posit
   return std::make_unique<CEDIParseMessage>(code, std::move(text), position);
 }
 
-void CEDIMessageList::Init() {
-  Clear();
-  m_parent.Set(nullptr);
-}
-
 namespace {
 // A list of this many messages gets its index.
 constexpr int kIndexedFrom = 16;

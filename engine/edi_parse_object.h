@@ -120,8 +120,6 @@ class CEDIMessageList {
   CEDIMessageList(const CEDIMessageList&) = delete;
   CEDIMessageList& operator=(const CEDIMessageList&) = delete;
 
-  // No messages, both counts 0, parent null; the kind stays.
-  void Init();
   // Append a message as an error / as a flagged message, unless a message with
   // the same text, code and position is already in the list (then it is
   // dropped and no count changes). True when it was appended.

@@ -28,7 +28,6 @@ public:
   double ToDouble() const;
   std::string ToText() const;  // "-12.50": every digit of the scale kept
   bool IsZero() const { return m_lo == 0 && m_mid == 0 && m_hi == 0; }
-  bool IsNegative() const { return m_negative; }
   int Scale() const { return m_scale; }
 
   friend class CDecimalAccess;

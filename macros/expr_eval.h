@@ -31,7 +31,6 @@ public:
   // context has none) and ends with kExprTooComplex when they are spent.
   int Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText, int strict) const;
 
-  const std::vector<LEX_TOKEN>& GetTokens() const { return m_tokens; }
   const CExprObject* GetRoot() const { return m_root.get(); }
 
 private:

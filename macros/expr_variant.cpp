@@ -32,13 +32,6 @@ CExprVariant CExprVariant::MakeBoolean(bool v) {
   return r;
 }
 
-CExprVariant CExprVariant::MakeDecimal(const CDecimal& v) {
-  CExprVariant r;
-  r.m_type = ExprType::Decimal;
-  r.m_decimal = v;
-  return r;
-}
-
 namespace {
 
 bool RealToInteger(double v, std::int32_t& out) {

@@ -17,7 +17,6 @@ public:
   static CExprVariant MakeReal(double v);
   static CExprVariant MakeText(std::string v);
   static CExprVariant MakeBoolean(bool v);
-  static CExprVariant MakeDecimal(const CDecimal& v);
 
   ExprType Type() const { return m_type; }
   bool IsEmpty() const { return m_type == ExprType::Empty; }

@@ -156,14 +156,6 @@ bool COdbcConnection::Execute(std::string_view sql, const std::vector<SqlParam>&
   return false;
 }
 
-std::string COdbcConnection::DbmsName() const {
-  if (!dbc_) return {};
-  char name[128] = {};
-  SQLSMALLINT len = 0;
-  if (!Ok(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &len))) return {};
-  return name;
-}
-
 // ---------------------------------------------------------------------------------------
 // Statement
 

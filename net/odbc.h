@@ -63,21 +63,16 @@ class COdbcConnection {
   // Runs a statement that returns no rows (schema set-up, copies). Parameters are bound.
   bool Execute(std::string_view sql, const std::vector<SqlParam>& params = {});
 
-  // The name of the DBMS as the driver reports it ("SQLite", "MariaDB", ...).
-  std::string DbmsName() const;
-
   const std::string& LastError() const { return error_; }
   void* Handle() const { return dbc_; }
-  // How many statements waited for a lock another program holds and failed when the wait ran
-  // out. After the first, every statement fails at once with that failure's text: a locked
-  // database costs one wait, not one for each question asked of it.
-  int LockWaits() const { return lock_waits_; }
 
  private:
   friend class COdbcStatement;
   void* env_ = nullptr;
   void* dbc_ = nullptr;
   std::string error_;
+  // Statements that waited for a lock another program holds and failed when the wait ran out;
+  // after the first, every statement fails at once (a locked database costs one wait).
   int lock_waits_ = 0;
   std::string lock_error_;
 };

@@ -43,7 +43,6 @@ class CXMLQuery {
   int RunQuery();
 
   int NodeCount() const { return count_; }
-  int NodeIndex() const { return index_; }
   void SetNodeIndex(int index) { index_ = index; }
   const std::string& ErrorText() const { return error_; }
 
@@ -65,7 +64,6 @@ class CXMLQuery {
   // Makes the selected node `index` the context of the next queries, which then run
   // without loading again. False when there is no such node.
   bool SetContextNode(int index);
-  void ClearContextNode() { given_context_ = nullptr; }
 
  private:
   void Release();

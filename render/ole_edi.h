@@ -126,7 +126,6 @@ class COleEDITransaction : public COleEDIObject {
   bool GetProperty(std::string_view name, ScriptArgs args, Variant& out) override;
   bool PutProperty(std::string_view name, ScriptArgs args, const Variant& value) override;
 
-  CEDITxn* GetTxn() const { return txn_; }
   std::unique_ptr<CEDITxn> ReleaseOwned();
 
  private:

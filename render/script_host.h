@@ -95,7 +95,6 @@ class CScriptEngine {
   ScriptResult Create(std::unique_ptr<CActiveScriptSite> site, std::string_view progId);
   // Started (1) and Connected (2) run global code that was loaded before.
   ScriptResult SetState(ScriptState state);
-  ScriptState GetState() const { return state_; }
   // Loads the file as the engine's code; InvalidArgument when it cannot be read, Failed
   // after a reported compilation (or global-code run-time) error. The path is
   // remembered in either case.

@@ -429,8 +429,4 @@ std::string StyleBlockText(const CEDIDictionaryManager* dictionaries) {
   return "<style type=\"text/css\"><!--" + css + kPrintMediaRule + "//--></style>";
 }
 
-void WriteStyleBlock(const CEDIDictionaryManager* dictionaries, IFormatStream& stream) {
-  WriteText(stream, StyleBlockText(dictionaries));
-}
-
 }  // namespace tarn

@@ -117,9 +117,7 @@ void FinishHtmlPage(IFormatStream& stream, CScriptRenderer& renderer);
 // `autoExpand` is the "expand all segments" setting handed to the templates.
 void RenderEveryTransaction(CEDIDictionaryManager* dictionaries, IFormatStream& stream, const CEDIFile& file,
                             bool expand, int autoExpand);
-// Writes the forms stylesheet as a style element (nothing when no stylesheet file is found).
-void WriteStyleBlock(const CEDIDictionaryManager* dictionaries, IFormatStream& stream);
-// The same as text, for pages built in memory; empty when no stylesheet file is found.
+// The forms stylesheet as a style element; empty when no stylesheet file is found.
 std::string StyleBlockText(const CEDIDictionaryManager* dictionaries);
 
 // The dictionary data folder the templates, the stylesheet and "tarnix.ini" come from: the

@@ -46,7 +46,6 @@ class CEnvGeneralPage : public CGridContainerWnd {
 
   CPropertyGridModel& Grid() { return grid_; }
   const CPropertyGridModel& Grid() const { return grid_; }
-  const std::string& QualifierOptions() const { return qualifierOptions_; }
   bool HL7ReadOnly() const { return hl7ReadOnly_; }
 
   // The 14 character-set options (each followed by two tabs).

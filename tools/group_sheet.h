@@ -33,7 +33,6 @@ class CGrpGeneralProperty : public CGridContainerWnd {
 
   CPropertyGridModel& Grid() { return grid_; }
   const CPropertyGridModel& Grid() const { return grid_; }
-  bool ReadOnly() const { return readOnly_; }
 
  private:
   void AddSharedRows(const char* controlDescription);

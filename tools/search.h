@@ -30,7 +30,6 @@ class CTextMatcher {
   std::size_t GetLength() const { return m_needle.size(); }
   bool IsEmpty() const { return m_needle.empty(); }
   const std::string& GetText() const { return m_text; }
-  const SearchOptions& GetOptions() const { return m_options; }
 
  private:
   std::string m_text;

@@ -265,12 +265,6 @@ CEDISeg* CSegmentRows::GetSegment(int row) const {
   return m_segments[static_cast<std::size_t>(row)];
 }
 
-int CSegmentRows::FindSegmentRow(const CEDISeg* segment) const {
-  for (std::size_t i = 0; i < m_segments.size(); ++i)
-    if (m_segments[i] == segment) return static_cast<int>(i);
-  return -1;
-}
-
 void CSegmentRows::ComposeRow(int row, std::string& out, std::vector<ValueSpan>* spans) const {
   out.clear();
   if (spans) spans->clear();

@@ -119,9 +119,7 @@ class CSegmentRows {
   // The Data text of a segment row with its value spans.
   void ComposeRow(int row, std::string& out, std::vector<ValueSpan>* spans) const;
   CEDISeg* GetSegment(int row) const;
-  int FindSegmentRow(const CEDISeg* segment) const;
   int GetStandard() const { return m_standard; }
-  const RowSeparators& GetSeparators() const { return m_separators; }
   RowLook GetRowLook(int row) const;
 
   // The value at a character index of a row's Data text (the right-half flag set when the

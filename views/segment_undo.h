@@ -47,7 +47,6 @@ class CUndoAction {
   CEDITxn* GetTransaction() const { return m_txn; }
   const std::vector<int>& GetPositions() const { return m_positions; }
   // One copy per position for delete and change actions; none for add actions.
-  const std::vector<std::unique_ptr<CEDISeg>>& GetCopies() const { return m_copies; }
   void Add(std::unique_ptr<CEDISeg> copy, int position);
 
  private:

@@ -74,7 +74,6 @@ wxRect ProductSubtitleRect(const wxSize&) {
 // ---- splash ---------------------------------------------------------------------------------
 
 void CSplashWnd::EnableSplashScreen(bool allow) { g_splash_allowed = allow; }
-bool CSplashWnd::IsSplashAllowed() { return g_splash_allowed; }
 CSplashWnd* CSplashWnd::GetShown() { return g_splash; }
 
 CSplashWnd* CSplashWnd::ShowSplashScreen(wxWindow* parent) {

@@ -22,7 +22,6 @@ class CSplashWnd : public wxFrame {
  public:
   // Start-up allows the splash before the main window is made and forbids it afterwards.
   static void EnableSplashScreen(bool allow);
-  static bool IsSplashAllowed();
   // Shows the splash once, when allowed and none is shown; the shown splash or null.
   static CSplashWnd* ShowSplashScreen(wxWindow* parent);
   static CSplashWnd* GetShown();

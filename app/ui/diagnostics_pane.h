@@ -44,7 +44,6 @@ class CDebugWindow : public COurControlBarClient {
 
   CDiagnosticLog& GetLog() { return log_; }
   wxListView* GetList() const { return list_; }
-  CComboBoxExIS* GetFilterBox() const { return filter_; }
   COurCheckbox* GetAutoRefreshBox() const { return auto_refresh_; }
 
  private:

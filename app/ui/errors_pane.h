@@ -124,8 +124,6 @@ class CEDIParseErrors : public COurControlBarClient {
   wxButton* GetPrintButton() const { return print_; }
   // The HTML report of the last fill, written to a file the first time it is asked for.
   const std::string& GetReportPath();
-  void SetReportPath(const std::string& path) { report_path_ = path; }
-  long NextReportCounter() { return ++report_counter_; }
 
   // Called with the document tree's item and row when the user selects an error.
   void SetSelectHandler(std::function<void(const wxTreeItemId&, int)> handler) {

@@ -898,11 +898,6 @@ void CMainFrame::ShowPane(int id) {
   if (bar && bar->IsCreated() && !bar->IsBarVisible()) bar->ShowBar(true);
 }
 
-void CMainFrame::ToggleFindPane() {
-  find_bar_.ShowBar(!find_bar_.IsBarVisible());
-  if (find_bar_.IsBarVisible()) find_pane_->SetFocus();
-}
-
 void CMainFrame::ShowErrorsPane() { ShowPane(ID_ERRORS_PANE); }
 
 void CMainFrame::ShowFindPane() {

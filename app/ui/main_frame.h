@@ -78,7 +78,6 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void ShowStatusText(const std::string& text);
   COurControlBar* GetPaneBar(int id);
   void ShowPane(int id) override;
-  void ToggleFindPane();
   // Shows the Find pane's bar when it is hidden.
   void ShowFindPane() override;
   bool IsFindPaneVisible() const override;

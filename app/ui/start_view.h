@@ -32,8 +32,6 @@ class CStartupView : public CBrowserView {
   bool IsDownloading() const;
   // Where the page and its information panel come from (tests use their own).
   void SetResourceFolder(std::string folder) { resource_folder_ = std::move(folder); }
-  void SetInformationFile(std::string file) { information_file_ = std::move(file); }
-  const std::string& GetPageFile() const { return page_file_; }
   // Does what a link of the page asks for; false for an address the view leaves alone.
   bool FollowLink(const std::string& url);
   // How often the page was built.

@@ -151,12 +151,6 @@ bool COurList::SetItemInt(long row, int column, int number) {
   return SetCellText(row, column, wxString::Format("%d", number));
 }
 
-bool COurList::SetRowValue(long row, long value) {
-  if (row < 0 || row >= static_cast<long>(rows_.size())) return false;
-  rows_[row]->value = value;
-  return true;
-}
-
 long COurList::GetRowValue(long row) const {
   const RowDetails* r = GetRow(row);
   return r ? r->value : 0;
@@ -198,12 +192,6 @@ bool COurList::DeleteRow(long row) {
   const bool done = DeleteItem(row);
   RebandRows();
   return done;
-}
-
-bool COurList::DeleteAllRows() {
-  rows_.clear();
-  band_counter_ = 0;
-  return DeleteAllItems();
 }
 
 void COurList::DeleteSelectedItems() {

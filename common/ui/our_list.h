@@ -40,7 +40,6 @@ class COurList : public wxListCtrl {
   long InsertRow(long row, const wxString& text, int image = -1, long value = 0);
   bool SetCellText(long row, int column, const wxString& text);
   bool SetItemInt(long row, int column, int number);
-  bool SetRowValue(long row, long value);
   long GetRowValue(long row) const;
   void SetItemBold(long row, bool bold, int first, int last);
   bool IsItemBold(long row, int column) const;
@@ -48,7 +47,6 @@ class COurList : public wxListCtrl {
 
   // Rows per band: every other run of that many rows is drawn on the band colour (0: none).
   void SetBandSize(int rows);
-  int GetBandSize() const { return band_size_; }
   const wxColour& GetBandColour() const { return band_colour_; }
   // Gives every row its band flag and index again, counted from row 0.
   void RebandRows();
@@ -62,7 +60,6 @@ class COurList : public wxListCtrl {
 
   long FindItemText(int column, const wxString& text) const;
   bool DeleteRow(long row);
-  bool DeleteAllRows();
   void DeleteSelectedItems();
   void SelectAll();
   void SwapRows(long a, long b);

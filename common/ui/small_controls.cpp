@@ -489,11 +489,6 @@ void COurToolTip::ShowFor(wxWindow* control, const wxPoint& screenPoint) {
   Draw(*info, p.x + 10, p.y + 21);
 }
 
-void COurToolTip::ShowForId(int controlId, const wxPoint& screenPoint) {
-  for (const auto& t : tips_)
-    if (t->controlId == controlId) return ShowFor(t->control, screenPoint);
-}
-
 void COurToolTip::Draw(const ToolTipInfo& info, int x, int y) {
   if (info.lines.empty()) return;
   showing_procedure_ = false;

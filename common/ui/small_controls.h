@@ -126,7 +126,6 @@ class CHyperLink : public wxWindow {
  public:
   CHyperLink() = default;
   bool Create(const wxString& address, const wxRect& rect, wxWindow* parent, wxWindowID id);
-  const wxString& GetAddress() const { return address_; }
   // Opens the address with the desktop's handler; false for any other kind of address.
   virtual bool FollowLink();
   // A click at a client point: the link is followed when the point lies on the text.
@@ -178,7 +177,6 @@ class COurToolTip : public wxEvtHandler {
   // key, a press, a dialog), and the next move starts over.
   void Cancel();
   void ShowFor(wxWindow* control, const wxPoint& screenPoint);
-  void ShowForId(int controlId, const wxPoint& screenPoint);
 
   // The tip now drawn, in the owner's client coordinates (empty when none).
   wxRect GetDrawnRect() const { return drawn_; }

@@ -36,7 +36,6 @@ class CYesNoAgainDialog : public wxDialog {
   void PressButton(int index);
   wxButton* GetButton(int index) const { return buttons_[index]; }
   wxCheckBox* GetCheckBox() const { return check_; }
-  wxStaticText* GetMessageLabel() const { return label_; }
   // The growth that the message asked for.
   const BoxGrowth& GetGrowth() const { return growth_; }
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <algorithm>
@@ -62,10 +61,12 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
 }
 
 // The bytes of the sample `relative` (a path below Dir()); a test failure, at the caller's line,
-// when there are none.
-inline std::string Sample(const std::string& relative, std::source_location at = std::source_location::current()) {
+// when there are none. The caller's file and line come from the builtins both GCC and clang
+// evaluate at the call as default arguments (clang 14 has no std::source_location).
+inline std::string Sample(const std::string& relative, const char* file = __builtin_FILE(),
+                          int line = __builtin_LINE()) {
   std::string bytes = ReadBytes(Dir() / relative);
-  if (bytes.empty()) ADD_FAILURE_AT(at.file_name(), at.line()) << "no sample " << (Dir() / relative);
+  if (bytes.empty()) ADD_FAILURE_AT(file, line) << "no sample " << (Dir() / relative);
   return bytes;
 }
 

@@ -43,7 +43,6 @@ class CTallvexEditor : public wxDialog {
   wxTextCtrl* GetExpressionEdit() const { return m_expression; }
   wxTextCtrl* GetQualifierEdit() const { return m_qualifier; }
   wxTextCtrl* GetIdentifierEdit() const { return m_identifier; }
-  wxCheckBox* GetPartnerLimit() const { return m_partnerLimit; }
   wxCheckBox* GetVersionLimit() const { return m_versionLimit; }
 
   // Fill the version and document lists for the selected standard, and the documents for the

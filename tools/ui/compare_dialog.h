@@ -26,8 +26,7 @@ class CDlgFileDiff : public wxDialog {
   wxComboBox* GetRightBox() const { return m_right; }
   // Where the last report was written; empty before a comparison.
   const std::string& GetReportPath() const { return m_reportPath; }
-  // The two files: the start values until OK took the boxes' ones.
-  const std::string& GetLeftPath() const { return m_leftPath; }
+  // The second file: the start value until OK took the box's one.
   const std::string& GetRightPath() const { return m_rightPath; }
   bool TransferDataToWindow() override;
   bool TransferDataFromWindow() override;

@@ -36,8 +36,6 @@ class CDlgReport : public wxDialog {
   wxRadioButton* GetHierarchical() const { return m_hierarchical; }
   // The check box of a field: set 0 interchange, 1 group, 2 transaction; `bit` its flag bit.
   wxCheckBox* GetBox(int set, unsigned bit) const;
-  // The choices: the stored ones until OK or Cancel took the controls' ones.
-  const ReportOptions& GetOptions() const { return m_options; }
   bool TransferDataToWindow() override;
   // Takes the controls' choices and stores them (OK and Cancel both do).
   bool TransferDataFromWindow() override;

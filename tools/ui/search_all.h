@@ -121,7 +121,6 @@ class CSearchAll : public COurControlBarClient {
   void SetColumnWidths();
   void SetColumns(const std::vector<std::string>& titles);
   void EnableControls(bool enable);
-  void ShowResults();
   void EndSearch();
   void AddHits(std::vector<SearchResultRow>& hits);
   void TakeHits();

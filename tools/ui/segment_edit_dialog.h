@@ -38,7 +38,6 @@ int RunSegmentDialog(wxDialog& dialog);
 class CRealEdit : public wxTextCtrl {
  public:
   CRealEdit(wxWindow* parent, wxWindowID id, int maxDigits, const wxPoint& pos, const wxSize& size);
-  int GetMaxDigits() const { return m_maxDigits; }
 
  private:
   void OnChar(wxKeyEvent& event);
@@ -71,7 +70,6 @@ class CSegmentEdit : public wxDialog {
   COurButton* GetDeleteButton(int row, int slot);
   COurButton* GetQuickEntryButton() const { return m_quickButton; }
   wxNotebook* GetTabs() const { return m_tabs; }
-  wxChoice* GetComponentChooser() const { return m_chooser; }
   // Types into a value control as the user does (an edit's text, a code list's entry).
   void SetControlText(int row, int slot, const std::string& text);
   // Quick Entry: the dialog, then the parse into the controls. The message it showed (or,

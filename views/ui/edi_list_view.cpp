@@ -574,11 +574,6 @@ std::vector<int> CEDIListView::GetSelectedRows() const {
   return rows;
 }
 
-CEDISeg* CEDIListView::GetSingleSelectedSegment() const {
-  const std::vector<int> rows = GetSelectedRows();
-  return rows.size() == 1 ? m_rows.GetSegment(rows[0]) : nullptr;
-}
-
 void CEDIListView::ClearSelection() { DeselectAll(); }
 
 void CEDIListView::SelectRow(int row) {

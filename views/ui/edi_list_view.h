@@ -55,8 +55,6 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   std::string GetColumnTitle(int column) const { return m_rows.GetColumnTitle(column); }
 
   // ---- selection ----
-  // The segment of the selected row when exactly one row is selected.
-  CEDISeg* GetSingleSelectedSegment() const;
   std::vector<int> GetSelectedRows() const;
   void ClearSelection();
   // Selects and focuses a row and scrolls it into view.

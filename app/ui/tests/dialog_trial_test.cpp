@@ -181,7 +181,7 @@ struct LongValueCase {
 // element's finding on its tab; End and Backspace then shorten the value the user sees, and
 // Ctrl+S saves it so.
 TEST_F(DialogTrialTest, EditorShowsAStoredValueLongerThanItsElement) {
-  const LongValueCase cases[] = {
+  const std::vector<LongValueCase> cases = {
       {"invoice.edi", kLongValues810, "BIG*", "PO-2026-12-14-ACME-CHICAGO-7", 3},
       {"invoice-state.edi", kLongValues810, "N4*", "ILLINOIS", 1},
       // The patient's second identifier has 16 characters where CX.1 allows 15.

@@ -513,7 +513,8 @@ TEST_F(EditingTrialTest, FindPaneStepsThroughTheHitsOfALargeClaim) {
   for (const auto& [key, index] : std::vector<std::pair<int, int>>{{WXK_DOWN, 1}, {WXK_DOWN, 2}, {WXK_UP, 1}}) {
     SCOPED_TRACE(index);
     PressKey(key);
-    EXPECT_TRUE(WaitFor([&] { return shows(hits[static_cast<std::size_t>(index)]); }));
+    const int row = hits[static_cast<std::size_t>(index)];
+    EXPECT_TRUE(WaitFor([&] { return shows(row); }));
   }
   Shot("trial-find-pane");
   EXPECT_FALSE(child->GetDocument()->IsModified());

@@ -532,7 +532,9 @@ TEST_F(HtmlViewTest, ALongTransactionsPageHoldsEverySegmentForItsTextAndTheFindB
   constexpr int kLines = 400;
   LongOrderShown shown;
   ASSERT_NO_FATAL_FAILURE(OpenLongOrderAndClickIt(kLines, shown));
-  const auto [child, view, tree, txn] = shown;
+  // Named apart, not bound as a structured binding: clang 14 lets no lambda capture one.
+  CHTMLView* const view = shown.view;
+  CEDITreeView* const tree = shown.tree;
   const std::string text = PageText(view);
   Shot("html-long-order");
   std::string::size_type at = 0;
@@ -577,7 +579,10 @@ TEST_F(HtmlViewTest, ALongTransactionsPageIsDrawnFromItsTopAndThenWhole) {
   constexpr int kLines = 400;
   LongOrderShown shown;
   ASSERT_NO_FATAL_FAILURE(OpenLongOrderAndClickIt(kLines, shown));
-  const auto [child, view, tree, txn] = shown;
+  // Named apart, not bound as a structured binding: clang 14 lets no lambda capture one.
+  CChildFrame* const child = shown.child;
+  CHTMLView* const view = shown.view;
+  CEDITxn* const txn = shown.txn;
   ASSERT_TRUE(WaitForPage(view));
   // The heading and a box per segment (ST, BEG, a PO1 and a PID a line, CTT, SE), every one of
   // them on the screen once the page is in.

@@ -414,7 +414,7 @@ TEST_F(SettingsDialogsTest, ViewsLineBreaksApplyToTheShownTextViewAtOnce) {
   ASSERT_FALSE(view->HasLineBreaks());
   const int lines = view->GetLineCount();
   // Through the menu command, as the user opens it.
-  wxTheApp->CallAfter([this] {
+  wxTheApp->CallAfter([] {
     CSettingsSheet* sheet = nullptr;
     for (wxWindow* top : wxTopLevelWindows)
       if (auto* s = dynamic_cast<CSettingsSheet*>(top)) sheet = s;
