@@ -711,12 +711,12 @@ TEST_F(DialogTableTest, EveryDialogTakesTheKeysTypedAtOnceCentredOnTheWindow) {
                      WriteProfileInt("View", "DefaultView", 1);  // (the rows after it open the Edit view)
                    },
                    {},
-                   [](wxDialog* d) -> wxWindow* { return static_cast<COptionsDlg*>(d)->Controls().choices["DefaultView"]; }});
+                   [](wxDialog* d) -> wxWindow* { return static_cast<COptionsDlg*>(d)->Controls().choices[&setting::kDefaultView]; }});
   // The same drop-down's list opened with Space: Down and Return pick "Text" and close the list,
   // the dialog stays; the next Return is OK.
   const auto defaultView = []() -> wxChoice* {
     COptionsDlg* d = ShownDialog<COptionsDlg>();
-    return d ? d->Controls().choices["DefaultView"] : nullptr;
+    return d ? d->Controls().choices[&setting::kDefaultView] : nullptr;
   };
   const auto listOpen = [defaultView] {
     gboolean shown = FALSE;
@@ -738,7 +738,7 @@ TEST_F(DialogTableTest, EveryDialogTakesTheKeysTypedAtOnceCentredOnTheWindow) {
                      EXPECT_EQ(GetProfileInt("View", "DefaultView", -1), 2);
                      WriteProfileInt("View", "DefaultView", 1);
                    },
-                   {}, [](wxDialog* d) -> wxWindow* { return static_cast<COptionsDlg*>(d)->Controls().choices["DefaultView"]; }});
+                   {}, [](wxDialog* d) -> wxWindow* { return static_cast<COptionsDlg*>(d)->Controls().choices[&setting::kDefaultView]; }});
   // File > Properties on the INVOIC of an EDIFACT group whose version has no dictionary: the
   // control number typed at once replaces the message's, and Return is taken (the message's own
   // version gives its type) and writes it into UNH and UNT.
