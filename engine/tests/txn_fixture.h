@@ -64,7 +64,10 @@ inline std::string WriteGrp(CEDIGrp& grp) { return WriteOut(grp); }
 
 inline std::unique_ptr<CEDIDictionary> LoadTestDictionary(const std::string& name) {
   auto dict = std::make_unique<CEDIDictionary>();
-  EXPECT_TRUE(dict->ReadFile(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/" + name)) << dict->GetLoadError();
+  // The path built in place: GCC -O1 sees a false bound in a temporary of the folder's length.
+  std::string path = TARNIX_BUILD_DICTIONARY_DIR;
+  path.append("/").append(name);
+  EXPECT_TRUE(dict->ReadFile(path)) << dict->GetLoadError();
   return dict;
 }
 
