@@ -44,7 +44,9 @@ TEST(AppInfoTest, LicencesOfTheShippedDictionaries) {
 }
 
 TEST(AppInfoTest, ShippedDataNamesItsLicences) {
-  const auto licences = DataLicences(std::string(TARNIX_SOURCE_DIR) + "/data/dictionaries");
+  std::string folder = TARNIX_SOURCE_DIR;  // built in place: GCC -O1 saw a false bound in a sum
+  folder += "/data/dictionaries";
+  const auto licences = DataLicences(folder);
   ASSERT_FALSE(licences.empty());
   bool bsd = false;
   for (const auto& l : licences) bsd = bsd || l.find("pyx12") != std::string::npos;
