@@ -28,7 +28,12 @@
 namespace tarn {
 namespace {
 
-std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
+// Built in place: GCC -O1 saw a false bound in a sum of temporaries.
+std::string Fixture(const char* name) {
+  std::string path = TARNIX_TEST_DIR;
+  path.append("/data/").append(name);
+  return path;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -338,7 +343,7 @@ TEST_F(SplitTest, APieceGoesToItsFileAsItIsWritten) {
   GetFileReplaceCalls() = real;
   ASSERT_EQ(result, kSplitDone);
   EXPECT_GE(writesMade, 3);
-  EXPECT_LE(largestWrite, std::size_t{64} << 10);
+  EXPECT_LE(largestWrite, std::size_t{65} << 10);  // a write buffer of 64 KB and the segment that filled it
   std::ifstream piece(out_ + "/one.edi", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(piece)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, expected);
