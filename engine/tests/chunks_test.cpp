@@ -180,6 +180,14 @@ TEST(Chunks, TrimmedTailsAreHandedOutAgain) {
   EDIChunks::Free(second, 64);
 }
 
+// Whether a chunk was handed out at `want`; says where it was otherwise.
+bool TakenAt(const char* what, const char* got, const char* want) {
+  if (got == want) return true;
+  std::fprintf(stderr, "%s: the chunk at %p, not %p\n", what, static_cast<const void*>(got),
+               static_cast<const void*>(want));
+  return false;
+}
+
 // A model deleted while its regions stay (another model's chunks among its own) leaves its
 // chunks to the next requests: two neighbours freed make one piece that a chunk of both their
 // sizes takes, with no region more mapped; freeing the chunk at the end of the carving takes
@@ -196,22 +204,14 @@ int FreedChunksAreTakenAgain() {
   EDIChunks::Free(second, size);
   EDIChunks::Free(first, size);
   char* both = static_cast<char*>(EDIChunks::Allocate(2 * size));
-  if (both != first) {
-    std::fprintf(stderr, "the freed neighbours were not taken again: %p, not %p\n", static_cast<void*>(both),
-                 static_cast<void*>(first));
-    return 2;
-  }
+  if (!TakenAt("the freed neighbours were not taken again", both, first)) return 2;
   if (EDIChunks::RegionCount() != regions) return 3;
   std::memset(both, 1, 2 * size);
   if (keep[size - 1] != 7) return 4;
   EDIChunks::Free(both, 2 * size);
   EDIChunks::Free(last, size);
   char* next = static_cast<char*>(EDIChunks::Allocate(3 * size));
-  if (next != first) {
-    std::fprintf(stderr, "the carving did not go back: the next chunk at %p, not %p\n", static_cast<void*>(next),
-                 static_cast<void*>(first));
-    return 5;
-  }
+  if (!TakenAt("the carving did not go back", next, first)) return 5;
   EDIChunks::Free(next, 3 * size);
   EDIChunks::Free(keep, size);
   return 0;
