@@ -15,7 +15,12 @@
 namespace tarn {
 namespace {
 
-std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
+// Built in place: GCC -O1 saw a false bound in a sum of temporaries.
+std::string Fixture(const char* name) {
+  std::string path = TARNIX_TEST_DIR;
+  path.append("/data/").append(name);
+  return path;
+}
 
 TEST(ControlNumberTest, IncrementKeepsTheWidthAsAMinimum) {
   CEDIFile holder;

@@ -1375,9 +1375,10 @@ TEST_F(Tarnix, JobsThatNeverConnectLoadNoNetworkXmlOrDatabaseLibrary) {
                                 "libxml2.so", "libxslt.so", "libicuuc.so", "libodbc.so", "libltdl.so"})
       EXPECT_EQ(errors_.find(library), std::string::npos) << library << "\n" << errors_;
 #if defined(__GNUC__) && !defined(__clang__)
-    if (!tarn::kSanitizerBuild)
+    if (!tarn::kSanitizerBuild) {
       for (const char* library : {"libstdc++.so", "libgcc_s.so"})
         EXPECT_EQ(errors_.find(library), std::string::npos) << library << "\n" << errors_;
+    }
 #endif
   }
   EXPECT_NE(ReadAll(ack).find("ISA*"), std::string::npos) << "the acknowledgement was written";
