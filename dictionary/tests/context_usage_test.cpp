@@ -19,8 +19,9 @@ namespace {
 
 std::unique_ptr<CEDIDictionary> LoadGuide() {
   auto dict = std::make_unique<CEDIDictionary>();
-  EXPECT_TRUE(dict->ReadFile(std::string(TARNIX_SHIPPED_DICTIONARY_DIR) + "/ansi5010x222a1.dct"))
-      << dict->GetLoadError();
+  std::string path = TARNIX_SHIPPED_DICTIONARY_DIR;  // built in place: GCC -O1 saw a false bound in a sum
+  path += "/ansi5010x222a1.dct";
+  EXPECT_TRUE(dict->ReadFile(path)) << dict->GetLoadError();
   return dict;
 }
 

@@ -29,7 +29,9 @@ inline std::unique_ptr<CEDIDictionary> LoadFixture(const std::string& text,
 }
 
 inline std::string BuiltDictionary(const std::string& name) {
-  return std::string(TARNIX_DICTIONARY_DIR) + "/" + name;
+  std::string path = TARNIX_DICTIONARY_DIR;  // built in place: GCC -O1 saw a false bound in a sum
+  path.append("/").append(name);
+  return path;
 }
 
 inline std::unique_ptr<CEDIDictionary> LoadBuilt(const std::string& name) {
