@@ -44,7 +44,8 @@ TEST(AppInfoTest, LicencesOfTheShippedDictionaries) {
 }
 
 TEST(AppInfoTest, ShippedDataNamesItsLicences) {
-  std::string folder = TARNIX_SOURCE_DIR;  // built in place: GCC -O1 saw a false bound in a sum
+  // (the path built in place: GCC -O1 sees a false bound in a sum of temporaries for some folders' lengths)
+  std::string folder(TARNIX_SOURCE_DIR);
   folder += "/data/dictionaries";
   const auto licences = DataLicences(folder);
   ASSERT_FALSE(licences.empty());

@@ -15,10 +15,11 @@
 namespace tarn {
 namespace {
 
-// Built in place: GCC -O1 saw a false bound in a sum of temporaries.
+// (built in place: GCC -O1 sees a false bound in a sum of temporaries for some folders' lengths)
 std::string Fixture(const char* name) {
-  std::string path = TARNIX_TEST_DIR;
-  path.append("/data/").append(name);
+  std::string path(TARNIX_TEST_DIR);
+  path += "/data/";
+  path += name;
   return path;
 }
 

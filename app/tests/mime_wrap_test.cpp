@@ -86,7 +86,8 @@ TEST(MimeWrap, WrapAgainRestoresTheData) {
 // so unwrapping and wrapping again gives the message's bytes back.
 TEST(MimeWrap, CrLfHeaderKeepsCrLfBlankLineAndBase64Lines) {
   const std::string header = "Subject: x\r\nContent-Transfer-Encoding: base64\r\n";
-  std::string edi(60, 'X');  // built in place: GCC -O1 saw a false bound in a sum
+  // (built in place: GCC -O1 sees a false bound in a sum of temporaries)
+  std::string edi(60, 'X');
   edi += "~\r\n";
   std::string lines = EncodeBase64Text(edi, false);
   lines.replace(lines.find('\n'), 1, "\r\n");

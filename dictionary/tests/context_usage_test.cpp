@@ -19,7 +19,8 @@ namespace {
 
 std::unique_ptr<CEDIDictionary> LoadGuide() {
   auto dict = std::make_unique<CEDIDictionary>();
-  std::string path = TARNIX_SHIPPED_DICTIONARY_DIR;  // built in place: GCC -O1 saw a false bound in a sum
+  // (the path built in place: GCC -O1 sees a false bound in a sum of temporaries for some folders' lengths)
+  std::string path(TARNIX_SHIPPED_DICTIONARY_DIR);
   path += "/ansi5010x222a1.dct";
   EXPECT_TRUE(dict->ReadFile(path)) << dict->GetLoadError();
   return dict;

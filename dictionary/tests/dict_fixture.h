@@ -29,8 +29,10 @@ inline std::unique_ptr<CEDIDictionary> LoadFixture(const std::string& text,
 }
 
 inline std::string BuiltDictionary(const std::string& name) {
-  std::string path = TARNIX_DICTIONARY_DIR;  // built in place: GCC -O1 saw a false bound in a sum
-  path.append("/").append(name);
+  // (built in place: GCC -O1 sees a false bound in a sum of temporaries for some folders' lengths)
+  std::string path(TARNIX_DICTIONARY_DIR);
+  path += '/';
+  path += name;
   return path;
 }
 

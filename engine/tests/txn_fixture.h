@@ -64,9 +64,10 @@ inline std::string WriteGrp(CEDIGrp& grp) { return WriteOut(grp); }
 
 inline std::unique_ptr<CEDIDictionary> LoadTestDictionary(const std::string& name) {
   auto dict = std::make_unique<CEDIDictionary>();
-  // The path built in place: GCC -O1 sees a false bound in a temporary of the folder's length.
-  std::string path = TARNIX_BUILD_DICTIONARY_DIR;
-  path.append("/").append(name);
+  // (the path built in place: GCC -O1 sees a false bound in a sum of temporaries for some folders' lengths)
+  std::string path(TARNIX_BUILD_DICTIONARY_DIR);
+  path += '/';
+  path += name;
   EXPECT_TRUE(dict->ReadFile(path)) << dict->GetLoadError();
   return dict;
 }
