@@ -258,6 +258,10 @@ void CFileReplaceBatch::Discard(std::size_t from) {
 }
 
 int CFileReplaceBatch::Add(const std::string& target, std::string_view bytes, mode_t mode) {
+  return Add(target, AllOf(bytes), mode);
+}
+
+int CFileReplaceBatch::Add(const std::string& target, const FileContentsProducer& produce, mode_t mode) {
   // The first file for a folder clears what a killed run of a batch left in it, once the way to
   // the folder is known to hold no link planted by another user (the new file is renamed over
   // the target's own name, which is replaced, never followed).
@@ -269,10 +273,19 @@ int CFileReplaceBatch::Add(const std::string& target, std::string_view bytes, mo
   }
   std::string temp;
   int slot = -1;
-  const int err = WriteTemporaryBeside(target, AllOf(bytes), mode, false, temp, slot);
+  std::size_t size = 0;
+  const int err = WriteTemporaryBeside(
+      target,
+      [&](const FilePieceWriter& write) {
+        return produce([&](std::string_view piece) {
+          size += piece.size();
+          return write(piece);
+        });
+      },
+      mode, false, temp, slot);
   if (err != 0) return err;
   m_pending.push_back({std::move(temp), target, slot});
-  m_bytes += bytes.size();
+  m_bytes += size;
   return 0;
 }
 

@@ -62,6 +62,8 @@ class CFileReplaceBatch {
 
   // 0, or the errno of the step that failed (its temporary file is removed then).
   int Add(const std::string& target, std::string_view bytes, mode_t mode);
+  // The same for contents made while they are written (no copy of a large piece in memory).
+  int Add(const std::string& target, const FileContentsProducer& produce, mode_t mode);
   // 0, or the errno of the first failure; `failed` (when given) names its target. Every file
   // not renamed by then is removed, so nothing is left pending either way.
   int Commit(std::string* failed = nullptr);

@@ -1,5 +1,9 @@
 #include "engine/edi_chunks.h"
 
+// A chunk freed inside a region that stays (other chunks of it are in use) is handed out again,
+// joined with the free pieces beside it (KeepFreed): a model made after another was deleted takes
+// the pages that one made present.
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -33,7 +37,7 @@ struct Carving {
   char* end;
 };
 
-constexpr std::size_t kKeptPartials = 64;
+constexpr std::size_t kKeptPartials = 256;
 // Bytes of a region mapped on demand made present at a time.
 constexpr std::size_t kPresentStep = 128 * 1024;
 constexpr std::size_t kUsefulRest = 4 * 1024;
@@ -74,6 +78,29 @@ void KeepRest(State& s, char* pos, char* end) {
     });
     s.partial.erase(smallest);
   }
+}
+
+// Keeps the bytes of a chunk freed inside a region that stays (other chunks of it are in use),
+// joined with the free pieces around them, for later requests: a model made after another was
+// deleted takes the pages that one made present instead of making new ones present. A piece
+// that ends where the current region's carving stopped goes back to the carving.
+void KeepFreed(State& s, char* pos, char* end) {
+  for (auto p = s.partial.begin(); p != s.partial.end();) {
+    if (p->end == pos) {
+      pos = p->pos;
+    } else if (p->pos == end) {
+      end = p->end;
+    } else {
+      ++p;
+      continue;
+    }
+    p = s.partial.erase(p);
+  }
+  if (s.current && end == s.current + s.used) {
+    s.used = static_cast<std::size_t>(pos - s.current);
+    return;
+  }
+  KeepRest(s, pos, end);
 }
 
 State& Chunks() {
@@ -265,7 +292,10 @@ void Free(void* chunk, std::size_t size) {
   }
   char* region = RegionOf(chunk);
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (--reinterpret_cast<Region*>(region)->live != 0) return;
+  if (--reinterpret_cast<Region*>(region)->live != 0) {
+    KeepFreed(s, static_cast<char*>(chunk), static_cast<char*>(chunk) + size);
+    return;
+  }
   std::erase_if(s.partial, [region](const Carving& p) { return RegionOf(p.pos) == region; });
   if (region == s.current) {
     s.used = kHeader;  // carved again from the start

@@ -103,13 +103,16 @@ class PieceWriter {
     if (m_error) m_error->clear();
   }
   // Queues one piece; false (with the error set) when it, or an earlier one, could not be written.
+  // The piece goes to its file as it is written: a piece of a whole file's size (a file of one
+  // interchange) is never held in memory beside its model.
   bool Write(CEDIFile& piece, const std::string& path) {
-    m_bytes.clear();
-    CFileStream stream;
-    stream.OpenMemoryOutput(m_bytes);
-    piece.Write(stream);
-    if (!stream.Close()) return Failed(path, EIO);
-    if (const int code = m_batch.Add(path, m_bytes, ModeOf(path))) {
+    const auto produce = [&piece](const FilePieceWriter& write) {
+      CFileStream stream;
+      stream.OpenPieceOutput(write);
+      piece.Write(stream);
+      return stream.Close();
+    };
+    if (const int code = m_batch.Add(path, produce, ModeOf(path))) {
       Flush();  // the pieces before it are whole: they stay
       return Failed(path, code);
     }
@@ -135,7 +138,6 @@ class PieceWriter {
   }
   CFileReplaceBatch m_batch;
   const mode_t m_newMode = ReplacementMode(std::string());
-  std::string m_bytes;
   std::string* m_error;
 };
 

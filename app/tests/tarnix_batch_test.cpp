@@ -35,6 +35,7 @@
 
 #include "tarnix_paths.h"
 #include "app/command_line.h"
+#include "common/sanitizer.h"
 #include "app/single_instance.h"
 #include "app/tests/python_server.h"
 #include "app/tests/smtp_sink.h"
@@ -1349,8 +1350,10 @@ TEST_F(Tarnix, TheBatchProgramLoadsNoWindowToolkit) {
 // A job that never connects does not load the network library, nor the TLS, Kerberos and LDAP
 // libraries it brings, nor the mail client's TLS library; a job that reads no reply of a server
 // and no partner database loads neither the XML and XSLT libraries (with the Unicode library they
-// bring) nor the ODBC driver manager. Their pages would count in every job's memory. The loader's
-// own list of the files it opens is read.
+// bring) nor the ODBC driver manager. Their pages would count in every job's memory. The C++
+// runtime is part of the program's image (a GCC build without sanitizers, whose runtimes load
+// it shared), so no job loads its shared library either. The loader's own list of the files it
+// opens is read.
 TEST_F(Tarnix, JobsThatNeverConnectLoadNoNetworkXmlOrDatabaseLibrary) {
   extraEnv_.push_back("LD_DEBUG=files");
   const std::string xml = dir_ / "out.xml";
@@ -1371,6 +1374,12 @@ TEST_F(Tarnix, JobsThatNeverConnectLoadNoNetworkXmlOrDatabaseLibrary) {
     for (const char* library : {"libcurl.so", "libgnutls.so", "libkrb5.so", "libldap", "libssl.so", "libcrypto.so",
                                 "libxml2.so", "libxslt.so", "libicuuc.so", "libodbc.so", "libltdl.so"})
       EXPECT_EQ(errors_.find(library), std::string::npos) << library << "\n" << errors_;
+#if defined(__GNUC__) && !defined(__clang__)
+    if (!tarn::kSanitizerBuild) {
+      for (const char* library : {"libstdc++.so", "libgcc_s.so"})
+        EXPECT_EQ(errors_.find(library), std::string::npos) << library << "\n" << errors_;
+    }
+#endif
   }
   EXPECT_NE(ReadAll(ack).find("ISA*"), std::string::npos) << "the acknowledgement was written";
   EXPECT_NE(ReadAll(xml).find("<?xml"), std::string::npos) << "the XML export wrote its file";

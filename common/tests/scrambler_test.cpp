@@ -118,7 +118,9 @@ TEST(Scrambler, SwitchAndTextHelpers) {
 
 TEST(Scrambler, KeyPhraseCanBeReplacedOnlyByAValidOne) {
   EXPECT_FALSE(SetScrambleKeyPhrase("short"));
-  EXPECT_FALSE(SetScrambleKeyPhrase(std::string(144, 'k') + "\n"));
+  std::string endsInALineBreak(144, 'k');  // built in place: GCC -O1 saw a false bound in a sum
+  endsInALineBreak += '\n';
+  EXPECT_FALSE(SetScrambleKeyPhrase(endsInALineBreak));
   std::string before = Stored("pw");
   ASSERT_TRUE(SetScrambleKeyPhrase(std::string(145, 'k')));
   EXPECT_NE(Stored("pw"), before);

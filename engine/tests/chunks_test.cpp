@@ -180,6 +180,49 @@ TEST(Chunks, TrimmedTailsAreHandedOutAgain) {
   EDIChunks::Free(second, 64);
 }
 
+// Whether a chunk was handed out at `want`; says where it was otherwise.
+bool TakenAt(const char* what, const char* got, const char* want) {
+  if (got == want) return true;
+  std::fprintf(stderr, "%s: the chunk at %p, not %p\n", what, static_cast<const void*>(got),
+               static_cast<const void*>(want));
+  return false;
+}
+
+// A model deleted while its regions stay (another model's chunks among its own) leaves its
+// chunks to the next requests: two neighbours freed make one piece that a chunk of both their
+// sizes takes, with no region more mapped; freeing the chunk at the end of the carving takes
+// the carving back over it and the free piece before it. Exit code 0 when all of that holds.
+int FreedChunksAreTakenAgain() {
+  const std::size_t size = 48 * 1024;
+  char* keep = static_cast<char*>(EDIChunks::Allocate(size));  // keeps their region in use
+  char* first = static_cast<char*>(EDIChunks::Allocate(size));
+  char* second = static_cast<char*>(EDIChunks::Allocate(size));
+  char* last = static_cast<char*>(EDIChunks::Allocate(size));
+  if (second != first + size || last != second + size) return 1;
+  std::memset(keep, 7, size);
+  const std::size_t regions = EDIChunks::RegionCount();
+  EDIChunks::Free(second, size);
+  EDIChunks::Free(first, size);
+  char* both = static_cast<char*>(EDIChunks::Allocate(2 * size));
+  if (!TakenAt("the freed neighbours were not taken again", both, first)) return 2;
+  if (EDIChunks::RegionCount() != regions) return 3;
+  std::memset(both, 1, 2 * size);
+  if (keep[size - 1] != 7) return 4;
+  EDIChunks::Free(both, 2 * size);
+  EDIChunks::Free(last, size);
+  char* next = static_cast<char*>(EDIChunks::Allocate(3 * size));
+  if (!TakenAt("the carving did not go back", next, first)) return 5;
+  EDIChunks::Free(next, 3 * size);
+  EDIChunks::Free(keep, size);
+  return 0;
+}
+
+// In a process of its own, whose regions hold no pieces of earlier work.
+TEST(Chunks, FreedChunksOfARegionInUseAreHandedOutAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FreedChunksAreTakenAgain()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Chunks, SmallObjectsAreDistinctAndReused) {
   for (std::size_t size : {1u, 16u, 24u, 100u, 1024u}) {
     SCOPED_TRACE(size);

@@ -103,8 +103,8 @@ TEST(EnvelopePropertyKeys, ReadInterchangeListsOnlyWhatItsHeaderHolds) {
     std::string bytes;
     std::vector<std::pair<std::string, std::string>> values;  // display name, value listed
   };
-  const std::string ges = std::string("GESGEIS1.000ZZSENDER         01RECEIVER       2612131200") +
-                          "000000042" + std::string(14, ' ') + "X\n";
+  std::string ges = "GESGEIS1.000ZZSENDER         01RECEIVER       2612131200000000042";  // built in place:
+  ges.append(14, ' ').append("X\n");  // GCC -O1 saw a false bound in a sum of temporaries
   const Case cases[] = {
       {"GEIS", ges + "BODY\nGEE000003000000042\n",
        {{"Interchange Sender", "SENDER"},

@@ -20,6 +20,13 @@
 namespace tarn {
 namespace {
 
+// The shipped dictionaries of the build tree; built in place (GCC -O1 saw a false bound in a sum).
+std::string ShippedDictionaries() {
+  std::string path = TARNIX_BUILD_DICTIONARY_DIR;
+  path.append("/../share/tarnix/dictionaries");
+  return path;
+}
+
 // The packed values of a segment, wherever it keeps them.
 std::string Packed(const CEDISeg& seg) {
   std::string scratch;
@@ -224,7 +231,7 @@ TEST_F(TxnSheetTest, HL7MessageTypeGetsACategoryNamedByItsIdentifierAndPosition)
 // types of its own version's dictionary (UNH D:00A) with its own selected, and OK keeps it;
 // with no dictionary for either, "(No dictionary)" is offered and OK keeps the message type.
 TEST_F(TxnSheetTest, EdifactMessageInAGroupWithoutDictionaryOffersItsOwnVersion) {
-  manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  manager_ = dictmgr_test::StartManagerOn(ShippedDictionaries());
   const std::string sample = samples::Sample("edifact/edifabric__Edifact_INVOIC_D00A_Group.txt");
   ASSERT_FALSE(sample.empty());
   struct Case {
@@ -263,7 +270,7 @@ TEST_F(TxnSheetTest, EdifactMessageInAGroupWithoutDictionaryOffersItsOwnVersion)
 }
 
 TEST_F(TxnSheetTest, HL7ShippedDictionaryNamesMshFields) {
-  manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  manager_ = dictmgr_test::StartManagerOn(ShippedDictionaries());
   Open(test::kHL7Admit, "in.hl7");
   ASSERT_NE(DefinitionOf(*Txn().GetFirstSegment()), nullptr);
   CHL7TxnGeneralPage page;

@@ -22,7 +22,12 @@ namespace {
 
 using namespace reportflag;
 
-std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
+// Built in place: GCC -O1 saw a false bound in a sum of temporaries.
+std::string Fixture(const char* name) {
+  std::string path = TARNIX_TEST_DIR;
+  path.append("/data/").append(name);
+  return path;
+}
 
 class ReportTest : public ::testing::Test {
  protected:

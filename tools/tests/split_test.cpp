@@ -1,20 +1,25 @@
 // The split engine: patterns and their tokens, names that stay inside the output folder, and
 // the files of a split by transaction and by envelope read back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/file_util.h"
 #include "common/registry.h"
 #include "common/tests/scratch.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "tools/control_numbers.h"
 #include "tools/split.h"
@@ -23,7 +28,12 @@
 namespace tarn {
 namespace {
 
-std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
+// Built in place: GCC -O1 saw a false bound in a sum of temporaries.
+std::string Fixture(const char* name) {
+  std::string path = TARNIX_TEST_DIR;
+  path.append("/data/").append(name);
+  return path;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -293,6 +303,52 @@ TEST_F(SplitTest, ByEnvelopeWritesEachInterchangeWhole) {
   EXPECT_EQ(first.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000905");
   EXPECT_EQ(first.GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 2);
   EXPECT_EQ(second.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000906");
+}
+
+// The biggest write a split made to its files (through the replaceable write call).
+std::size_t largestWrite = 0;
+int writesMade = 0;
+
+// A file of one interchange is one piece as large as the file: it goes to its file as it is
+// written, a write buffer's share at a time, and is never held whole beside its model. The piece
+// holds the interchange's bytes as the model writes them.
+TEST_F(SplitTest, APieceGoesToItsFileAsItIsWritten) {
+  std::string text = "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1200*U*00401*000000001*0*P*>~\n"
+                     "GS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~\n";
+  const int transactions = 3000;  // some 250 KB: several write buffers
+  for (int n = 1; n <= transactions; ++n) {
+    const std::string control = std::to_string(1000 + n);
+    text += "ST*850*" + control + "~\nBEG*00*SA*PO" + control + "**20261213~\nPO1*1*2*EA*3.50**UP*012345678905~\nCTT*1~\nSE*5*" +
+            control + "~\n";
+  }
+  text += "GE*" + std::to_string(transactions) + "*1~\nIEA*1*000000001~\n";
+  CEDIFile one;
+  CFileStream in;
+  in.OpenMemory(text);
+  ASSERT_EQ(one.Parse(in, -1), EDIParseResult::kParsed);
+  std::string expected;
+  CFileStream written;
+  written.OpenMemoryOutput(expected);
+  one.Write(written);
+  written.Close();
+  ASSERT_GT(expected.size(), std::size_t{200} << 10);
+
+  const FileReplaceCalls real = GetFileReplaceCalls();
+  largestWrite = 0;
+  writesMade = 0;
+  GetFileReplaceCalls().write = [](int fd, const void* buf, size_t n) -> ssize_t {
+    largestWrite = std::max(largestWrite, n);
+    ++writesMade;
+    return ::write(fd, buf, n);
+  };
+  const int result = SplitFileByEnvelope(one, out_, {"one.edi"});
+  GetFileReplaceCalls() = real;
+  ASSERT_EQ(result, kSplitDone);
+  EXPECT_GE(writesMade, 3);
+  EXPECT_LE(largestWrite, std::size_t{65} << 10);  // a write buffer of 64 KB and the segment that filled it
+  std::ifstream piece(out_ + "/one.edi", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(piece)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, expected);
 }
 
 TEST_F(SplitTest, AnEdifactPieceKeepsItsSyntax) {

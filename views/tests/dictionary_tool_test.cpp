@@ -79,8 +79,9 @@ TEST_F(DictionaryToolTest, CustomDictionaryIsNamedByItsFileWithoutTheEnding) {
   // A partner's custom dictionary: the 4010 test dictionary under "custom".
   test::ScratchDir data{"tarnwell-custom-dct"};
   std::filesystem::create_directories(data.Path() + "/custom");
-  std::filesystem::copy_file(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/ansi4010.dct",
-                             data.Path() + "/custom/acme.dct");
+  std::string source = TARNIX_BUILD_DICTIONARY_DIR;  // built in place: GCC -O1 saw a false bound in a sum
+  source += "/ansi4010.dct";
+  std::filesystem::copy_file(source, data.Path() + "/custom/acme.dct");
   manager_ = dictmgr_test::StartManagerOn(data.Path());
   CEDIDictionary* custom = manager_->GetDictionary(EDIStandard::X12, "custom\\acme");
   ASSERT_NE(custom, nullptr);
