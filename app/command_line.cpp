@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "app/app_info.h"
 #include "common/file_util.h"
 #include "common/version.h"
+#include "document/app_info.h"
 
 namespace tarn {
 namespace {

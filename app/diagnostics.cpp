@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/shell_texts.h"
 #include "common/quiet.h"
 #include "common/settings_table.h"
+#include "document/shell_texts.h"
 
 namespace tarn {
 

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
+#include "document/edi_nodes.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "render/script_renderer.h"
-#include "views/edi_nodes.h"
 
 namespace tarn {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "document/edi_nodes.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_txn.h"
-#include "views/edi_nodes.h"
 
 namespace tarn {
 

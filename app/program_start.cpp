@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,20 +14,6 @@
 #include "common/app_globals.h"
 
 namespace tarn {
-
-std::string RunningProgramPath(const char* argv0) {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return argv0 ? argv0 : "";
-  buf[n] = '\0';
-  return buf;
-}
-
-std::string ProgramBesideSelf(const char* name) {
-  const std::string self = RunningProgramPath(nullptr);
-  const auto slash = self.find_last_of('/');
-  return slash == std::string::npos ? std::string(name) : self.substr(0, slash + 1) + name;
-}
 
 int RunProgram(int argc, char** argv, const std::string& program, const InteractiveRun& interactive) {
   if (IsHelpRequest(argc, argv)) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/app_folders.h"  // ProgramBesideSelf, which the starts use
+
 namespace tarn {
 
 class CVeltraApp;
@@ -16,12 +18,6 @@ class CVeltraApp;
 inline constexpr char kWindowProgramName[] = "tarnix-window";
 inline constexpr char kProgramName[] = "tarnix";
 inline constexpr char kWindowProgramFailed[] = "tarnix: cannot start the window program '%s': %s\n";
-
-// The path of the running executable (argv0 when it cannot be read).
-std::string RunningProgramPath(const char* argv0);
-
-// The program called `name` in the running executable's folder.
-std::string ProgramBesideSelf(const char* name);
 
 // Runs the interactive start: the application is started (its command line parsed) and the
 // run is neither help, registration nor batch. Returns the process exit code.

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/doc_texts.h"
-#include "app/doc_util.h"
+#include "document/doc_texts.h"
+#include "document/doc_util.h"
 #include "net/smtp_texts.h"
 
 namespace tarn {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/mail_message.h"
 #include "app/send_settings.h"
 #include "common/background_job.h"
+#include "document/mail_message.h"
 
 namespace tarn {
 

@@ -3,9 +3,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "app/mail_message.h"
 #include "common/scrambler.h"
 #include "common/settings_table.h"
+#include "document/mail_message.h"
 
 namespace tarn {
 

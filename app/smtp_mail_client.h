@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mail_message.h"
+#include "document/mail_message.h"
 
 namespace tarn {
 

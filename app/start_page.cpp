@@ -11,11 +11,11 @@
 #include <libxml/tree.h>
 #include <libxml/xmlstring.h>
 
-#include "app/shell_texts.h"
 #include "common/app_folders.h"
 #include "common/app_globals.h"
 #include "common/html_text.h"
 #include "common/string_util.h"
+#include "document/shell_texts.h"
 
 namespace tarn {
 

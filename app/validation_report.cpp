@@ -1,15 +1,15 @@
 #include "app/validation_report.h"
 
 
-#include "app/business_validation.h"
 #include "common/html_text.h"
+#include "document/business_validation.h"
+#include "document/edi_nodes.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
 #include "net/validation_texts.h"
 #include "net/xml_query.h"
-#include "views/edi_nodes.h"
 
 namespace tarn {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "app/batch_log.h"
-#include "app/business_validation.h"
+#include "document/batch_log.h"
+#include "document/business_validation.h"
 #include "app/data_paths.h"
 #include "app/partner_display_db.h"
-#include "app/settings.h"
+#include "document/settings.h"
 #include "common/log_file.h"
 #include "common/settings_table.h"
 #include "dictionary/edi_dictionary_manager.h"

@@ -95,11 +95,6 @@ inline constexpr char kTargetAckForm[] = "/FA:file";
 inline constexpr char kTargetForm[] = "/target:file";
 inline constexpr const char* kSplitNamesCollide = tooltext::kSplitNamesCollide;
 inline constexpr char kSplitNeedsPattern[] = "/SPLIT needs a file-name pattern (/SPLIT:folder/{seq}.edi)";
-inline constexpr char kNoAckForStandard[] = "No acknowledgement is defined for %s interchanges";
-inline constexpr char kNoAckForMessages[] = "No message of the interchange has an acknowledgement (message types: %s)";
-inline constexpr char kControlsNotDrawn[] = "No control number could be drawn from the store '%s'%s";
-inline constexpr char kAckNotReadBack[] =
-    "The acknowledgement would not read back as written (its delimiters occur in its values); nothing was written";
 inline constexpr char kNoMailClient[] = "No mail client is available";
 inline constexpr char kMailNoServer[] =
     "No mail server is given: name one with /server:HOST, or in File > Send To (the \"SendTo\" \"Server\" setting)";

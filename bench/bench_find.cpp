@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "bench/bench.h"
+#include "document/segment_rows.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
 #include "tools/transaction_search.h"
-#include "views/segment_rows.h"
 
 namespace {
 

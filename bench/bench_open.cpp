@@ -9,10 +9,10 @@
 #include <ctime>
 #include <vector>
 
-#include "app/doc_engine.h"
-#include "app/veltra_doc.h"
 #include "bench/bench.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "document/doc_engine.h"
+#include "document/veltra_doc.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "app/doc_engine.h"
-#include "app/safe_save.h"
 #include "bench/bench.h"
+#include "document/doc_engine.h"
+#include "document/safe_save.h"
 #include "engine/edi_file.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/doc_engine.h"
 #include "bench/bench.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "document/doc_engine.h"
 #include "engine/edi_file.h"
 #include "views/xml_page.h"
 

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
@@ -38,6 +39,20 @@ std::string GetProgramPrefix() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : PrefixOfProgram(exe.string());
+}
+
+std::string RunningProgramPath(const char* argv0) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return argv0 ? argv0 : "";
+  buf[n] = '\0';
+  return buf;
+}
+
+std::string ProgramBesideSelf(const char* name) {
+  const std::string self = RunningProgramPath(nullptr);
+  const auto slash = self.find_last_of('/');
+  return slash == std::string::npos ? std::string(name) : self.substr(0, slash + 1) + name;
 }
 
 }  // namespace tarn

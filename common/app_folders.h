@@ -27,4 +27,10 @@ std::string PrefixOfProgram(const std::string& executable);
 // The folder below the prefix that holds the shipped data: <prefix>/share/tarnix.
 inline constexpr char kSharedDataSubfolder[] = "share/tarnix";
 
+// The path of the running executable (argv0 when it cannot be read).
+std::string RunningProgramPath(const char* argv0);
+
+// The program called `name` in the running executable's folder.
+std::string ProgramBesideSelf(const char* name);
+
 }  // namespace tarn

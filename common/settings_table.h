@@ -7,7 +7,7 @@
 // keys and values are those the profile files have always held: never rename one.
 //
 // A new value: a row below, its entry in the table (settings_table.cpp), and its accessor where
-// it is used (app/settings.h for the application's own). scripts/check-settings fails on a
+// it is used (document/settings.h for the application's own). scripts/check-settings fails on a
 // profile read or write that does not go through a row, and on a row missing from the table.
 #include <cstdint>
 #include <map>

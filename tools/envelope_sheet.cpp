@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "common/settings_table.h"
+#include "document/envelope_property_keys.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_standard_info.h"
-#include "tools/envelope_property_keys.h"
 #include "tools/tool_texts.h"
 
 namespace tarn {

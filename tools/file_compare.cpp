@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/doc_util.h"
-#include "app/safe_save.h"
 #include "common/app_globals.h"
+#include "document/doc_util.h"
+#include "document/safe_save.h"
 #include "tools/tool_texts.h"
 
 namespace tarn {

@@ -1,10 +1,10 @@
 #include "tools/group_sheet.h"
 
+#include "document/envelope_property_keys.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_standard_info.h"
-#include "tools/envelope_property_keys.h"
 #include "tools/tool_texts.h"
 
 namespace tarn {

@@ -9,13 +9,13 @@
 #include "dictionary/dct_format.h"
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
+#include "document/segment_rows.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_hl7_escapes.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "tools/tool_texts.h"
-#include "views/segment_rows.h"
 
 namespace tarn {
 

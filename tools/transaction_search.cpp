@@ -2,13 +2,13 @@
 
 #include <chrono>
 
+#include "document/edi_labels.h"
+#include "document/edi_nodes.h"
+#include "document/segment_rows.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_file.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
-#include "views/edi_labels.h"
-#include "views/edi_nodes.h"
-#include "views/segment_rows.h"
 
 namespace tarn {
 

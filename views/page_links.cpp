@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/doc_util.h"
 #include "common/control_logic.h"
 #include "common/string_util.h"
+#include "document/doc_util.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "views/view_texts.h"

@@ -17,8 +17,8 @@
 #include "macros/expr_variant.h"
 #include "macros/tallvex_options.h"
 #include "macros/tallvex_texts.h"
-#include "app/command_ids.h"
-#include "views/segment_rows.h"
+#include "document/command_ids.h"
+#include "document/segment_rows.h"
 #include "views/segment_undo.h"
 #include "views/view_texts.h"
 

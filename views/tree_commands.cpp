@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/settings.h"
-#include "app/settings_sheet.h"
 #include "common/settings_table.h"
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "document/segment_rows.h"
+#include "document/settings.h"
+#include "document/settings_sheet.h"
 #include "engine/edi_control_set.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -20,7 +21,6 @@
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "tools/control_numbers.h"
-#include "views/segment_rows.h"
 #include "views/view_texts.h"
 
 namespace tarn {

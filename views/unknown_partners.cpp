@@ -1,6 +1,6 @@
 #include "views/unknown_partners.h"
 
-#include "app/settings.h"
+#include "document/settings.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_keys.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/doc_engine.h"
 #include "common/html_text.h"
+#include "document/doc_engine.h"
 
 namespace tarn {
 namespace {

@@ -2,10 +2,10 @@
 // run (it makes the same start again). An interactive start first hands its files to a running
 // instance. The desktop entry it registers names `tarnix` beside it.
 #include "app/program_start.h"
-#include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/ui/run_interactive.h"
 #include "app/veltra_app.h"
+#include "document/settings.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "tarnix_paths.h"
-#include "app/app_info.h"
+#include "document/app_info.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

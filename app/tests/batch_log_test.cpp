@@ -1,4 +1,4 @@
-#include "app/batch_log.h"
+#include "document/batch_log.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/doc_engine.h"
 #include "common/tests/scratch.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "dictionary/tests/model_errors.h"
+#include "document/doc_engine.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_log.h"
-#include "app/mail_message.h"
+#include "document/batch_log.h"
+#include "document/mail_message.h"
 #include "app/send_settings.h"
 #include "app/tests/registry_sandbox.h"
 #include "app/veltra_app.h"
 #include "common/registry.h"
-#include "app/mime_wrap.h"
+#include "document/mime_wrap.h"
 #include "common/scoped_override.h"
 #include "net/mime_codec.h"
 #include "tarnix_test_dir.h"

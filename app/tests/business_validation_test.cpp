@@ -4,7 +4,7 @@
 // certificate), the command's flow with its dialogs replaced by hooks, the stored login, and
 // the results' lines of the Errors pane.
 #include "common/tests/closed_port.h"
-#include "app/business_validation.h"
+#include "document/business_validation.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,17 +20,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings.h"
 #include "app/tests/doc_test_util.h"
 #include "app/tests/registry_sandbox.h"
 #include "app/tests/validation_fake.h"
 #include "app/validation_report.h"
-#include "app/veltra_doc.h"
 #include "common/quiet.h"
 #include "common/registry.h"
 #include "common/scoped_override.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "document/settings.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

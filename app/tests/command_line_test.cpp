@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_info.h"
 #include "common/version.h"
+#include "document/app_info.h"
 
 namespace {
 

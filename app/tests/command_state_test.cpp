@@ -1,10 +1,10 @@
-#include "app/command_state.h"
+#include "document/command_state.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 
 namespace tarn {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/doc_engine.h"
 #include "app/tests/doc_test_util.h"
 #include "app/tests/large_file_fixture.h"
-#include "app/veltra_doc.h"
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "document/doc_engine.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

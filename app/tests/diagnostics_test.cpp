@@ -6,9 +6,9 @@
 
 #include "app/diagnostics.h"
 #include "app/tests/registry_sandbox.h"
-#include "app/veltra_doc.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "document/veltra_doc.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "app/doc_commands.h"
+#include "document/doc_commands.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/doc_texts.h"
 #include "app/tests/doc_test_util.h"
-#include "app/veltra_doc.h"
+#include "document/doc_texts.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

@@ -1,6 +1,6 @@
 // The document's XML export made piece by piece: the same bytes as converting the whole export
 // at once, whatever the number of pieces, and a refused piece ends the export.
-#include "app/doc_engine.h"
+#include "document/doc_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // FormatDocText: the printf form of a text, whatever its length (most fit a buffer on the stack
 // and are formatted once; longer ones are formatted again at their length).
-#include "app/doc_util.h"
+#include "document/doc_util.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/doc_engine.h"
 #include "dictionary/edi_bound_definitions.h"
+#include "document/doc_engine.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

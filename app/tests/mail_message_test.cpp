@@ -1,13 +1,13 @@
-#include "app/mail_message.h"
+#include "document/mail_message.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <optional>
 
-#include "app/mime_wrap.h"
 #include "app/tests/doc_test_util.h"
 #include "common/tests/scratch.h"
+#include "document/mime_wrap.h"
 
 namespace tarn {
 namespace {

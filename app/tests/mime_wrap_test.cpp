@@ -1,8 +1,8 @@
-#include "app/mime_wrap.h"
+#include "document/mime_wrap.h"
 
 #include <gtest/gtest.h>
 
-#include "app/mail_message.h"
+#include "document/mail_message.h"
 
 namespace tarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/process_tree.h"
+#include "document/process_tree.h"
 
 #include <signal.h>
 #include <sys/prctl.h>

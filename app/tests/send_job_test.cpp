@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/mail_message.h"
 #include "app/tests/doc_test_util.h"
 #include "app/tests/registry_sandbox.h"
-#include "app/veltra_doc.h"
 #include "common/app_globals.h"
 #include "common/quiet.h"
 #include "common/registry.h"
 #include "common/scoped_override.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "document/mail_message.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_standard_info.h"

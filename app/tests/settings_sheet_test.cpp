@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "app/settings_sheet.h"
 #include "app/tests/registry_sandbox.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
 #include "common/scrambler.h"
+#include "document/settings_sheet.h"
 
 namespace {
 

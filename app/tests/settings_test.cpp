@@ -3,10 +3,10 @@
 
 #include <functional>
 
-#include "app/settings.h"
 #include "app/tests/registry_sandbox.h"
-#include "app/veltra_doc.h"
 #include "common/registry.h"
+#include "document/settings.h"
+#include "document/veltra_doc.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "app/single_instance.h"
 #include "app/tests/python_server.h"
 #include "app/tests/smtp_sink.h"
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "common/registry.h"
 #include "common/tests/closed_port.h"
 #include "common/tests/scratch.h"

@@ -1,5 +1,5 @@
 #include "tarnix_paths.h"
-#include "app/business_validation.h"
+#include "document/business_validation.h"
 #include "app/veltra_app.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <iterator>
 #include <vector>
 
-#include "app/batch_log.h"
+#include "document/batch_log.h"
 #include "app/data_paths.h"
-#include "app/doc_util.h"
+#include "document/doc_util.h"
 #include "app/tests/registry_sandbox.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "net/partner_database.h"

@@ -1,4 +1,4 @@
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/mail_message.h"
-#include "app/mime_wrap.h"
-#include "app/safe_save.h"
+#include "document/mail_message.h"
+#include "document/mime_wrap.h"
+#include "document/safe_save.h"
 #include "app/tests/doc_test_util.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 
 #include <gtest/gtest.h>
 

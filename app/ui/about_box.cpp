@@ -16,8 +16,8 @@
 #include <wx/textctrl.h>
 
 #include "tarnix_paths.h"
-#include "app/app_info.h"
-#include "app/doc_texts.h"
+#include "document/app_info.h"
+#include "document/doc_texts.h"
 #include "app/ui/commands.h"
 #include "common/version.h"
 

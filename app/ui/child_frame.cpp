@@ -7,14 +7,14 @@
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
 
-#include "app/command_state.h"
-#include "app/doc_texts.h"
-#include "app/doc_util.h"
-#include "app/settings.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "common/registry.h"
 #include "common/ui/job_progress_dialog.h"
+#include "document/command_state.h"
+#include "document/doc_texts.h"
+#include "document/doc_util.h"
+#include "document/settings.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
 

@@ -10,7 +10,7 @@
 #include <wx/splitter.h>
 #include <wx/weakref.h>
 
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "views/ui/view_frame.h"
 
 namespace tarn::ui {

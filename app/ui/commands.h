@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 
 class wxMenu;
 class wxMenuBar;

@@ -15,11 +15,11 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "app/command_ids.h"
-#include "app/shell_texts.h"
 #include "common/ui/popup_menu.h"
 #include "common/ui/small_controls.h"
 #include "common/ui/wx_text.h"
+#include "document/command_ids.h"
+#include "document/shell_texts.h"
 
 namespace tarn::ui {
 

@@ -13,17 +13,17 @@
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
-#include "app/batch_log.h"
-#include "app/doc_texts.h"
-#include "app/doc_util.h"
-#include "app/shell_texts.h"
 #include "app/ui/commands.h"
 #include "app/ui/main_frame.h"
-#include "app/window_times.h"
 #include "common/http_post.h"
 #include "common/log_file.h"
 #include "common/ui/job_progress_dialog.h"
 #include "common/ui/wx_text.h"
+#include "document/batch_log.h"
+#include "document/doc_texts.h"
+#include "document/doc_util.h"
+#include "document/shell_texts.h"
+#include "document/window_times.h"
 #include "render/partner_display.h"
 #include "render/render_texts.h"
 #include "render/script_host.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/veltra_doc.h"
 #include "common/background_job.h"
+#include "document/veltra_doc.h"
 
 namespace tarn::ui {
 

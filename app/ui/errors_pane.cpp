@@ -18,15 +18,15 @@
 #include <wx/utils.h>
 #include <wx/vlbox.h>
 
-#include "app/batch_log.h"
-#include "app/business_validation.h"
-#include "app/command_state.h"
+#include "document/batch_log.h"
+#include "document/business_validation.h"
+#include "document/command_state.h"
 #include "app/validation_report.h"
 #include "app/ui/commands.h"
 #include "common/ui/edi_images.h"
 #include "common/ui/tree_item_ids.h"
 #include "app/ui/report_viewer.h"
-#include "app/shell_texts.h"
+#include "document/shell_texts.h"
 #include "common/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/string_util.h"

@@ -19,9 +19,9 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "app/app_info.h"
-#include "app/batch_log.h"
-#include "app/settings.h"
+#include "document/app_info.h"
+#include "document/batch_log.h"
+#include "document/settings.h"
 #include "app/single_instance.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
@@ -33,9 +33,9 @@
 #include "app/ui/start_view.h"
 #include "app/ui/window_commands.h"
 #include "common/ui/wx_text.h"
-#include "app/doc_commands.h"
-#include "app/doc_texts.h"
-#include "app/shell_texts.h"
+#include "document/doc_commands.h"
+#include "document/doc_texts.h"
+#include "document/shell_texts.h"
 #include "common/file_util.h"
 #include "common/registry.h"
 #include "common/settings_table.h"

@@ -15,9 +15,9 @@
 #include <wx/modalhook.h>
 #include <wx/menu.h>
 
-#include "app/doc_commands.h"
-#include "app/veltra_doc.h"
 #include "common/ui/control_bar.h"
+#include "document/doc_commands.h"
+#include "document/veltra_doc.h"
 #include "tools/ui/search_all.h"
 
 class wxChoice;

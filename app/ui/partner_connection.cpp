@@ -6,12 +6,12 @@
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
-#include "app/command_ids.h"
 #include "app/veltra_app.h"
 #include "common/background_job.h"
 #include "common/quiet.h"
 #include "common/ui/job_progress_dialog.h"
 #include "common/ui/wx_text.h"
+#include "document/command_ids.h"
 #include "net/ui/select_server_dialog.h"
 
 namespace tarn::ui {

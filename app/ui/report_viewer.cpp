@@ -9,9 +9,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/shell_texts.h"
 #include "common/ui/dialog_placement.h"
 #include "common/ui/wx_text.h"
+#include "document/shell_texts.h"
 
 namespace tarn::ui {
 

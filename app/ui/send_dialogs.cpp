@@ -11,11 +11,11 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "app/command_ids.h"
-#include "app/mail_message.h"
 #include "app/send_job.h"
 #include "common/quiet.h"
 #include "common/ui/wx_text.h"
+#include "document/command_ids.h"
+#include "document/mail_message.h"
 #include "net/smtp_texts.h"
 
 namespace tarn::ui {

@@ -17,7 +17,6 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
-#include "app/shell_texts.h"
 #include "app/ui/main_frame.h"
 #include "common/app_globals.h"
 #include "common/html_text.h"
@@ -28,6 +27,7 @@
 #include "common/ui/theme_surfaces.h"
 #include "common/ui/wx_text.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "document/shell_texts.h"
 #include "engine/edi_standard_info.h"
 #include "tools/ui/control_numbers_dialog.h"
 

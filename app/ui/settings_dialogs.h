@@ -1,6 +1,6 @@
 #pragma once
 // Tools > Settings (the five-page settings sheet) and the Options dialog. Both move values only
-// between their controls and the page values of app/settings_sheet.h, which read and write the
+// between their controls and the page values of document/settings_sheet.h, which read and write the
 // settings; controls carry the numbers the settings are known by (1078 "Disable splash screen at
 // startup", ...), so tests find them by id.
 #include <functional>
@@ -13,7 +13,7 @@
 #include <wx/propdlg.h>
 #include <wx/stattext.h>
 
-#include "app/settings_sheet.h"
+#include "document/settings_sheet.h"
 
 class CEDIDictionaryManager;
 class wxBookCtrlEvent;

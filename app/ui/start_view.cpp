@@ -5,13 +5,13 @@
 #include <wx/app.h>
 #include <wx/weakref.h>
 
-#include "app/command_ids.h"
-#include "app/shell_texts.h"
 #include "app/start_page.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/settings_dialogs.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
+#include "document/command_ids.h"
+#include "document/shell_texts.h"
 
 namespace tarn::ui {
 

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/doc_texts.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
-#include "app/window_times.h"
 #include "common/ui/wx_text.h"
+#include "document/doc_texts.h"
+#include "document/window_times.h"
 #include "views/ui/content_view.h"
 #include "views/ui/edi_tree_view.h"
 

@@ -17,13 +17,6 @@
 #include <wx/printdlg.h>
 #include <wx/utils.h>
 
-#include "app/app_info.h"
-#include "app/batch_log.h"
-#include "app/doc_commands.h"
-#include "app/doc_texts.h"
-#include "app/doc_util.h"
-#include "app/settings.h"
-#include "app/shell_texts.h"
 #include "app/smtp_mail_client.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
@@ -39,6 +32,13 @@
 #include "common/ui/job_progress_dialog.h"
 #include "common/ui/wx_text.h"
 #include "common/ui/yes_no_dialogs.h"
+#include "document/app_info.h"
+#include "document/batch_log.h"
+#include "document/doc_commands.h"
+#include "document/doc_texts.h"
+#include "document/doc_util.h"
+#include "document/settings.h"
+#include "document/shell_texts.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "macros/macro_store.h"

@@ -17,9 +17,9 @@
 class wxMenu;
 class wxMenuItem;
 
-#include "app/command_state.h"
 #include "app/send_job.h"
 #include "app/veltra_app.h"
+#include "document/command_state.h"
 
 namespace tarn::ui {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/acknowledgement.h"
 #include "dictionary/tests/ack_readback.h"
+#include "document/acknowledgement.h"
+#include "document/segment_rows.h"
 #include "engine/edi_txn.h"
-#include "views/segment_rows.h"
 #include "views/segment_undo.h"
 
 namespace {

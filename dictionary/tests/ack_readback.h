@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/veltra_app.h"
-#include "app/veltra_doc.h"
 #include "common/registry_store.h"
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary.h"
@@ -21,6 +20,7 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_context.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "dictionary/tests/ack_readback.h"
 #include "engine/edi_stream.h"
 #include "dictionary/tests/xml_line_ends.h"

@@ -1,4 +1,4 @@
-#include "tools/envelope_property_keys.h"
+#include "document/envelope_property_keys.h"
 
 #include <gtest/gtest.h>
 

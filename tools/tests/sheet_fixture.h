@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/veltra_doc.h"
 #include "common/tests/scratch.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

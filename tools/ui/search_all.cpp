@@ -17,7 +17,7 @@
 #include <wx/utils.h>
 
 #include "common/quiet.h"
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 #include "common/ui/wx_text.h"
 #include "common/string_util.h"
 #include "common/ui/popup_menu.h"

@@ -17,11 +17,11 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "app/command_ids.h"
 #include "common/quiet.h"
 #include "common/settings_table.h"
 #include "common/ui/small_controls.h"
 #include "common/ui/wx_text.h"
+#include "document/command_ids.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"

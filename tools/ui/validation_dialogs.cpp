@@ -6,11 +6,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/command_ids.h"
-#include "app/settings.h"
 #include "common/quiet.h"
 #include "common/scrambler.h"
 #include "common/ui/wx_text.h"
+#include "document/command_ids.h"
+#include "document/settings.h"
 #include "net/validation_service.h"
 #include "net/validation_texts.h"
 

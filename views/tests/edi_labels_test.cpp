@@ -1,4 +1,4 @@
-#include "views/edi_labels.h"
+#include "document/edi_labels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "views/edi_nodes.h"
+#include "document/edi_nodes.h"
 
 #include <gtest/gtest.h>
 

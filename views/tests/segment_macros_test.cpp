@@ -1,5 +1,5 @@
+#include "document/segment_rows.h"
 #include "views/segment_macros.h"
-#include "views/segment_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <iterator>
 #include <optional>
 
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 #include "common/registry.h"
 #include "common/tests/scratch.h"
 #include "engine/tests/po_fixture.h"
 #include "macros/expr_context.h"
-#include "views/segment_rows.h"
+#include "document/segment_rows.h"
 #include "views/segment_undo.h"
-#include "app/doc_engine.h"
+#include "document/doc_engine.h"
 #include "engine/edi_seg.h"
 
 namespace tarn {

@@ -1,4 +1,4 @@
-#include "views/segment_rows.h"
+#include "document/segment_rows.h"
 
 #include <gtest/gtest.h>
 

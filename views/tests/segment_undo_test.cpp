@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/doc_engine.h"
+#include "document/doc_engine.h"
+#include "document/segment_rows.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/po_fixture.h"
-#include "views/segment_rows.h"
 
 namespace tarn {
 namespace {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/doc_engine.h"
 #include "common/tests/scratch.h"
+#include "document/doc_engine.h"
 #include "engine/edi_file.h"
 
 namespace tarn {

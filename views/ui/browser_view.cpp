@@ -13,9 +13,9 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
-#include "app/window_times.h"
 #include "common/control_logic.h"
 #include "common/ui/wx_text.h"
+#include "document/window_times.h"
 #include "views/ui/file_drop.h"
 #include "views/ui/view_frame.h"
 #include "views/view_texts.h"

@@ -4,7 +4,7 @@
 // and printing where the view prints. Each view is also a window: GetWindow.
 #include <optional>
 
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 
 class wxWindow;
 

@@ -2,13 +2,13 @@
 
 #include <wx/msgdlg.h>
 
-#include "app/app_info.h"
-#include "app/command_ids.h"
-#include "app/doc_texts.h"
-#include "app/doc_util.h"
 #include "common/control_logic.h"
 #include "common/quiet.h"
 #include "common/ui/wx_text.h"
+#include "document/app_info.h"
+#include "document/command_ids.h"
+#include "document/doc_texts.h"
+#include "document/doc_util.h"
 
 namespace tarn::ui {
 

@@ -7,8 +7,8 @@
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
-#include "app/app_info.h"
-#include "app/command_ids.h"
+#include "document/app_info.h"
+#include "document/command_ids.h"
 #include "views/ui/dictionary_tool_launch.h"
 #include "common/ui/wx_text.h"
 #include "common/control_logic.h"

@@ -12,8 +12,8 @@
 #include <wx/utils.h>
 
 #include "views/ui/view_frame.h"
-#include "app/command_ids.h"
-#include "app/command_state.h"
+#include "document/command_ids.h"
+#include "document/command_state.h"
 #include "common/ui/wx_text.h"
 #include "common/settings_table.h"
 #include "common/string_util.h"

@@ -13,10 +13,10 @@
 #include <wx/vlbox.h>
 
 #include "common/ui/small_controls.h"
+#include "document/segment_rows.h"
 #include "macros/macro_store.h"
 #include "tools/search_target.h"
 #include "views/segment_macros.h"
-#include "views/segment_rows.h"
 #include "views/segment_undo.h"
 #include "views/ui/content_view.h"
 

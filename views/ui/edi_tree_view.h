@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "common/ui/our_tree.h"
 #include "views/ui/view_frame.h"
 #include "tools/search_target.h"

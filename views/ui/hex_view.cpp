@@ -8,7 +8,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 #include "render/hex_dump.h"
 #include "views/hex_search.h"
 #include "views/ui/text_printout.h"

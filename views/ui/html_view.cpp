@@ -2,10 +2,10 @@
 
 #include <wx/utils.h>
 
-#include "app/script_stream.h"
-#include "app/settings.h"
-#include "app/window_times.h"
 #include "common/app_globals.h"
+#include "document/script_stream.h"
+#include "document/settings.h"
+#include "document/window_times.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "views/tree_properties.h"

@@ -1,6 +1,6 @@
 #include "views/ui/property_commands.h"
 
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"

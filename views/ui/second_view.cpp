@@ -2,8 +2,8 @@
 
 
 #include "common/ui/wx_text.h"
+#include "document/edi_nodes.h"
 #include "engine/edi_parse_object.h"
-#include "views/edi_nodes.h"
 #include "views/ui/browser_view.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/file_drop.h"

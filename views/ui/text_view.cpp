@@ -5,11 +5,11 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-#include "app/command_ids.h"
-#include "app/print_tool.h"
-#include "app/safe_save.h"
-#include "app/settings.h"
 #include "common/app_globals.h"
+#include "document/command_ids.h"
+#include "document/print_tool.h"
+#include "document/safe_save.h"
+#include "document/settings.h"
 #include "engine/edi_file.h"
 #include "render/text_view_text.h"
 #include "tools/text_search.h"

@@ -7,7 +7,7 @@
 
 #include <wx/treebase.h>
 
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 
 class CEDIEnv;
 class CEDIGrp;

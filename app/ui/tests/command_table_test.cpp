@@ -22,7 +22,6 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
-#include "app/command_state.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
 #include "app/ui/main_frame.h"
@@ -30,6 +29,7 @@
 #include "app/ui/tests/real_input.h"
 #include "app/ui/window_commands.h"
 #include "common/tests/program_starts.h"
+#include "document/command_state.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "tools/ui/property_sheets.h"

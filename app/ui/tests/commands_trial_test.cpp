@@ -28,7 +28,6 @@
 #include <wx/print.h>
 #include <wx/uiaction.h>
 
-#include "app/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
@@ -37,6 +36,7 @@
 #include "app/ui/tests/window_stack.h"
 #include "common/quiet.h"
 #include "common/ui/control_bar.h"
+#include "document/command_ids.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

@@ -14,7 +14,6 @@
 #include <wx/stc/stc.h>
 #include <wx/vlbox.h>
 
-#include "app/command_ids.h"
 #include "app/ui/diagnostics_pane.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/run_interactive.h"
@@ -24,6 +23,7 @@
 #include "app/ui/tests/real_input.h"
 #include "common/tests/scratch.h"
 #include "common/ui/control_bar.h"
+#include "document/command_ids.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/mime_wrap.h"
+#include "document/mime_wrap.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/errors_pane.h"
@@ -39,7 +39,7 @@
 #include "net/mime_codec.h"
 #include "views/ui/content_view.h"
 #include "views/ui/edi_list_view.h"
-#include "views/edi_nodes.h"
+#include "document/edi_nodes.h"
 #include "views/ui/edi_tree_view.h"
 #include "tarnix_build_dirs.h"
 

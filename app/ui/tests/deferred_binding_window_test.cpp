@@ -9,8 +9,6 @@
 
 #include <wx/statusbr.h>
 
-#include "app/doc_engine.h"
-#include "app/doc_texts.h"
 #include "app/tests/large_file_fixture.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
@@ -20,11 +18,13 @@
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "document/doc_engine.h"
+#include "document/doc_texts.h"
+#include "document/edi_nodes.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
-#include "views/edi_nodes.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui::test {

@@ -34,7 +34,7 @@
 #include <wx/uiaction.h>
 
 #include "app/send_settings.h"
-#include "app/shell_texts.h"
+#include "document/shell_texts.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/diagnostics_pane.h"
@@ -48,7 +48,7 @@
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
 #include "app/ui/tests/window_stack.h"
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
 #include "common/settings_table.h"

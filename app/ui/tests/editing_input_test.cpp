@@ -24,10 +24,10 @@
 #include <unistd.h>
 
 #include "tarnix_paths.h"
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 #include "app/error_report.h"
 #include "app/error_rows.h"
-#include "app/settings_sheet.h"
+#include "document/settings_sheet.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
@@ -46,7 +46,7 @@
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 #include "tools/ui/segment_edit_dialog.h"
-#include "views/edi_nodes.h"
+#include "document/edi_nodes.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/text_view.h"

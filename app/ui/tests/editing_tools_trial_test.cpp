@@ -33,10 +33,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/business_validation.h"
-#include "app/command_ids.h"
+#include "document/business_validation.h"
+#include "document/command_ids.h"
 #include "app/send_settings.h"
-#include "app/settings.h"
+#include "document/settings.h"
 #include "app/ui/about_box.h"
 #include "app/ui/diagnostics_pane.h"
 #include "app/ui/child_frame.h"
@@ -44,7 +44,7 @@
 #include "app/ui/report_viewer.h"
 #include "app/ui/send_dialogs.h"
 #include "app/ui/settings_dialogs.h"
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/partner_fixture.h"
 #include "app/ui/tests/popup_probe.h"

@@ -20,16 +20,16 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "app/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
-#include "app/veltra_doc.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "document/command_ids.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

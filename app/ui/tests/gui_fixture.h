@@ -22,7 +22,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "app/settings.h"
+#include "document/settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/display_state.h"

@@ -10,11 +10,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "app/batch_log.h"
 #include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/string_util.h"
 #include "common/ui/wx_clipboard.h"
+#include "document/batch_log.h"
 #include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/print_tool.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/control_logic.h"
+#include "document/print_tool.h"
 #include "tarnix_test_dir.h"
 
 namespace tarn::ui::test {

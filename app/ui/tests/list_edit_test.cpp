@@ -11,13 +11,13 @@
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
-#include "app/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/quiet.h"
 #include "common/registry.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "document/command_ids.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_seg.h"

@@ -8,7 +8,6 @@
 
 #include <wx/toplevel.h>
 
-#include "app/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
@@ -18,6 +17,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "document/command_ids.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_seg.h"

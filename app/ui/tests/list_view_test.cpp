@@ -12,7 +12,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/edit_view_fixture.h"
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "dictionary/edi_dictionary.h"

@@ -32,7 +32,7 @@
 #include "app/ui/diagnostics_pane.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/errors_pane.h"
-#include "app/settings_sheet.h"
+#include "document/settings_sheet.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"

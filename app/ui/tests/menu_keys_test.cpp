@@ -33,9 +33,6 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "app/app_info.h"
-#include "app/command_ids.h"
-#include "app/shell_texts.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
 #include "app/ui/errors_pane.h"
@@ -49,6 +46,9 @@
 #include "common/tests/program_starts.h"
 #include "common/tests/scratch.h"
 #include "common/ui/job_progress_dialog.h"
+#include "document/app_info.h"
+#include "document/command_ids.h"
+#include "document/shell_texts.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

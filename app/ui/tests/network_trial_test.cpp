@@ -27,9 +27,9 @@
 #include <wx/timer.h>
 
 #include "common/tests/closed_port.h"
-#include "app/business_validation.h"
+#include "document/business_validation.h"
 #include "app/send_settings.h"
-#include "app/settings.h"
+#include "document/settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"

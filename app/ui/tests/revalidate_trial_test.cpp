@@ -13,14 +13,14 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "app/settings.h"
+#include "document/settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "common/quiet.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -28,7 +28,7 @@
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 #include "tools/ui/segment_edit_dialog.h"
-#include "views/edi_nodes.h"
+#include "document/edi_nodes.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "tarnix_build_dirs.h"

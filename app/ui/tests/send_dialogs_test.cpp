@@ -22,7 +22,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/command_ids.h"
 #include "app/send_settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
@@ -36,6 +35,7 @@
 #include "common/ui/job_progress_dialog.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "document/command_ids.h"
 #include "engine/edi_file.h"
 #include "engine/edi_standard_info.h"
 

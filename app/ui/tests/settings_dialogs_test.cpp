@@ -14,9 +14,9 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 #include "app/diagnostics.h"
-#include "app/settings_sheet.h"
+#include "document/settings_sheet.h"
 #include "app/start_page.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/diagnostics_pane.h"

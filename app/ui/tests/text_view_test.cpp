@@ -12,7 +12,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "engine/edi_env.h"

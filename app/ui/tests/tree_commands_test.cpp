@@ -9,7 +9,6 @@
 #include <wx/menu.h>
 #include <wx/vlbox.h>
 
-#include "app/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
@@ -17,6 +16,7 @@
 #include "common/registry.h"
 #include "common/ui/wx_text.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "document/command_ids.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

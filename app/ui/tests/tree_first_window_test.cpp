@@ -16,8 +16,6 @@
 #include <wx/aui/auibook.h>
 #include <wx/statusbr.h>
 
-#include "app/doc_texts.h"
-#include "app/process_tree.h"
 #include "app/tests/large_file_fixture.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/edi_document.h"
@@ -26,6 +24,8 @@
 #include "app/ui/start_view.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "document/doc_texts.h"
+#include "document/process_tree.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

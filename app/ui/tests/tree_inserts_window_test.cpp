@@ -14,7 +14,7 @@
 #include <wx/propgrid/propgrid.h>
 
 #include "tarnix_paths.h"
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"

@@ -12,7 +12,7 @@
 #include "app/ui/tests/model_fixture.h"
 #include "common/registry.h"
 #include "common/ui/our_tree.h"
-#include "views/edi_nodes.h"
+#include "document/edi_nodes.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/second_view.h"

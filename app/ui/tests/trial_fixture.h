@@ -22,7 +22,7 @@
 #include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_txn.h"
 #include "tools/ui/segment_edit_dialog.h"
 #include "tools/ui/split_dialog.h"

@@ -17,7 +17,6 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
-#include "app/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
@@ -26,6 +25,7 @@
 #include "app/ui/tests/window_stack.h"
 #include "common/registry.h"
 #include "common/tests/program_starts.h"
+#include "document/command_ids.h"
 #include "engine/edi_env.h"
 #include "net/odbc.h"
 #include "net/partner_database.h"

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/business_validation.h"
-#include "app/command_ids.h"
-#include "app/settings.h"
+#include "document/business_validation.h"
+#include "document/command_ids.h"
+#include "document/settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"

@@ -12,7 +12,6 @@
 
 #include <wx/choice.h>
 
-#include "app/doc_texts.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
@@ -20,6 +19,7 @@
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/window_stack.h"
 #include "common/registry.h"
+#include "document/doc_texts.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

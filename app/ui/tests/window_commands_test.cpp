@@ -15,10 +15,10 @@
 #include <wx/uiaction.h>
 
 #include "tarnix_paths.h"
-#include "app/app_info.h"
-#include "app/batch_log.h"
-#include "app/command_state.h"
-#include "app/doc_texts.h"
+#include "document/app_info.h"
+#include "document/batch_log.h"
+#include "document/command_state.h"
+#include "document/doc_texts.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"

@@ -21,9 +21,9 @@
 #include <wx/uiaction.h>
 
 #include "common/app_globals.h"
-#include "app/mime_wrap.h"
+#include "document/mime_wrap.h"
 #include "app/send_settings.h"
-#include "app/settings.h"
+#include "document/settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/send_dialogs.h"
@@ -32,7 +32,7 @@
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
 #include "app/ui/window_commands.h"
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "common/quiet.h"
 #include "common/registry.h"
 #include "common/ui/wx_text.h"

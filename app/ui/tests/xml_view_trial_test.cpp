@@ -13,13 +13,13 @@
 #include <wx/button.h>
 #include <wx/uiaction.h>
 
-#include "app/doc_engine.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "common/app_globals.h"
 #include "common/ui/job_progress_dialog.h"
+#include "document/doc_engine.h"
 #include "views/ui/xml_view.h"
 
 namespace tarn::ui::test {

@@ -1,6 +1,6 @@
-#include "app/command_state.h"
+#include "document/command_state.h"
 
-#include "app/command_ids.h"
+#include "document/command_ids.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "app/app_info.h"
+#include "document/app_info.h"
 
 #include <unistd.h>
 

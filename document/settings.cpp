@@ -1,10 +1,10 @@
-#include "app/settings.h"
+#include "document/settings.h"
 
 #include <algorithm>
 
-#include "app/settings_sheet.h"
 #include "common/scrambler.h"
 #include "common/settings_table.h"
+#include "document/settings_sheet.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "app/script_stream.h"
+#include "document/script_stream.h"
 
 #include <fcntl.h>
 #include <unistd.h>

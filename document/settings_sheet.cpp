@@ -1,12 +1,12 @@
-#include "app/settings_sheet.h"
+#include "document/settings_sheet.h"
 
 #include <cctype>
 #include <cstdio>
 #include <set>
 
-#include "app/shell_texts.h"
 #include "common/app_globals.h"
 #include "common/scrambler.h"
+#include "document/shell_texts.h"
 
 namespace tarn {
 

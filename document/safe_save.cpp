@@ -1,4 +1,4 @@
-#include "app/safe_save.h"
+#include "document/safe_save.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/doc_texts.h"
-#include "app/doc_util.h"
+#include "document/doc_texts.h"
+#include "document/doc_util.h"
 
 namespace tarn {
 namespace {

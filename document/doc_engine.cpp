@@ -1,4 +1,4 @@
-#include "app/doc_engine.h"
+#include "document/doc_engine.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/doc_util.h"
+#include "document/doc_util.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"

@@ -1,6 +1,6 @@
 // The document's road from a path to a parsed model and back to the disk: open, unwrap,
 // parse, refresh, reload, save, export and send.
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/batch_log.h"
-#include "app/doc_texts.h"
-#include "app/doc_engine.h"
-#include "app/doc_util.h"
-#include "app/mail_message.h"
-#include "app/mime_wrap.h"
-#include "app/safe_save.h"
-#include "app/script_stream.h"
-#include "app/settings.h"
+#include "document/batch_log.h"
+#include "document/doc_texts.h"
+#include "document/doc_engine.h"
+#include "document/doc_util.h"
+#include "document/mail_message.h"
+#include "document/mime_wrap.h"
+#include "document/safe_save.h"
+#include "document/script_stream.h"
+#include "document/settings.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"

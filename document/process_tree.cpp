@@ -1,4 +1,4 @@
-#include "app/process_tree.h"
+#include "document/process_tree.h"
 
 #include <dirent.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "app/doc_util.h"
+#include "document/doc_util.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/doc_texts.h"
 #include "common/huge_pages.h"
+#include "document/doc_texts.h"
 
 namespace tarn {
 

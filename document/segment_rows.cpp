@@ -1,4 +1,4 @@
-#include "views/segment_rows.h"
+#include "document/segment_rows.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -17,7 +17,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
-#include "tools/envelope_property_keys.h"
+#include "document/envelope_property_keys.h"
 
 namespace tarn {
 

@@ -1,13 +1,12 @@
-#include "app/acknowledgement.h"
+#include "document/acknowledgement.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
-#include "app/doc_util.h"
-#include "app/veltra_app.h"
 #include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_fa.h"
+#include "document/doc_util.h"
 #include "engine/edi_database.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/doc_report.h"
 #include "common/background_job.h"
+#include "document/doc_report.h"
 
 class CEDIDictionaryManager;
 class CEDIFile;

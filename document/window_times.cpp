@@ -1,4 +1,4 @@
-#include "app/window_times.h"
+#include "document/window_times.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/process_tree.h"
+#include "document/process_tree.h"
 #include "engine/edi_chunks.h"
 
 namespace tarn {

@@ -1,4 +1,4 @@
-#include "views/edi_labels.h"
+#include "document/edi_labels.h"
 
 #include "engine/edi_parse_object.h"
 #include "engine/edi_standard.h"

@@ -1,14 +1,14 @@
-#include "views/edi_nodes.h"
+#include "document/edi_nodes.h"
 
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_titles.h"
+#include "document/edi_labels.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
-#include "views/edi_labels.h"
 
 namespace tarn {
 

@@ -1,10 +1,10 @@
-#include "app/doc_commands.h"
+#include "document/doc_commands.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

@@ -1,4 +1,4 @@
-#include "app/mail_message.h"
+#include "document/mail_message.h"
 
 #include <unistd.h>
 
@@ -11,11 +11,11 @@
 #include <iterator>
 #include <random>
 
-#include "app/batch_log.h"
-#include "app/doc_texts.h"
-#include "app/doc_util.h"
-#include "app/mime_wrap.h"
 #include "common/app_globals.h"
+#include "document/batch_log.h"
+#include "document/doc_texts.h"
+#include "document/doc_util.h"
+#include "document/mime_wrap.h"
 
 namespace tarn {
 namespace {

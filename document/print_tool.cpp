@@ -1,8 +1,8 @@
-#include "app/print_tool.h"
+#include "document/print_tool.h"
 
 #include <strings.h>
 
-#include "app/program_start.h"
+#include "common/app_folders.h"
 #include "common/control_logic.h"
 
 namespace tarn {

@@ -1,10 +1,11 @@
-#include "app/business_validation.h"
+#include "document/business_validation.h"
 
 #include <filesystem>
 #include <memory>
 
-#include "app/settings.h"
 #include "common/file_util.h"
+#include "document/edi_nodes.h"
+#include "document/settings.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -12,7 +13,6 @@
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "net/validation_texts.h"
-#include "views/edi_nodes.h"
 
 namespace tarn {
 namespace {

@@ -9,6 +9,15 @@ class CEDIEnv;
 
 namespace tarn {
 
+// Why there is no acknowledgement, as the user or the log is told.
+namespace app_text {
+inline constexpr char kNoAckForStandard[] = "No acknowledgement is defined for %s interchanges";
+inline constexpr char kNoAckForMessages[] = "No message of the interchange has an acknowledgement (message types: %s)";
+inline constexpr char kControlsNotDrawn[] = "No control number could be drawn from the store '%s'%s";
+inline constexpr char kAckNotReadBack[] =
+    "The acknowledgement would not read back as written (its delimiters occur in its values); nothing was written";
+}  // namespace app_text
+
 struct Acknowledgement {
   std::string bytes;    // the reply as written; empty when there is none
   std::string problem;  // why there is none, as the user or the log is told

@@ -1,11 +1,11 @@
-#include "app/mime_wrap.h"
+#include "document/mime_wrap.h"
 
 #include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <vector>
 
-#include "app/doc_util.h"
+#include "document/doc_util.h"
 #include "net/mime_codec.h"
 
 namespace tarn {

@@ -1,16 +1,16 @@
-#include "app/veltra_doc.h"
+#include "document/veltra_doc.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "app/batch_log.h"
-#include "app/doc_engine.h"
-#include "app/doc_texts.h"
-#include "app/doc_util.h"
-#include "app/settings.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary.h"
+#include "document/batch_log.h"
+#include "document/doc_engine.h"
+#include "document/doc_texts.h"
+#include "document/doc_util.h"
+#include "document/settings.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/doc_report.h"
+#include "document/doc_report.h"
 
 namespace tarn {
 
