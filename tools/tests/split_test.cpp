@@ -341,9 +341,9 @@ TEST_F(SplitTest, APieceGoesToItsFileAsItIsWritten) {
     ++writesMade;
     return ::write(fd, buf, n);
   };
-  const int result = SplitFileByEnvelope(one, out_, {"one.edi"});
+  const SplitResult result = SplitFileByEnvelope(one, out_, {"one.edi"});
   GetFileReplaceCalls() = real;
-  ASSERT_EQ(result, kSplitDone);
+  ASSERT_EQ(result, SplitResult::kDone);
   EXPECT_GE(writesMade, 3);
   EXPECT_LE(largestWrite, std::size_t{65} << 10);  // a write buffer of 64 KB and the segment that filled it
   std::ifstream piece(out_ + "/one.edi", std::ios::binary);
