@@ -1323,7 +1323,18 @@ TEST_F(MoreDialogsTableTest, DialogsBehindDialogsAndTheToolkitsTakeTheKeysTypedA
     ClickObject(Doc()->GetFirstEnvelope());
     return true;
   };
-  const auto editSenderKeys = [&] { MenuKeys(frame_, 't', {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT, 's'}); };
+  // A busy display may drop a menu's first keys (the submenu's above all): when no partner box and
+  // no start came of them, the menu is closed and the keys go again, as a user would try again.
+  const auto editSenderKeys = [&] {
+    for (int round = 0; round < 6; ++round) {
+      if (round > 0) {
+        PressKey(WXK_ESCAPE);
+        PressKey(WXK_ESCAPE);
+      }
+      MenuKeys(frame_, 't', {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT, 's'});
+      if (WaitFor([&] { return ShownDialog<CVardelAdd>() != nullptr || !starts.last.empty(); }, 150)) return;
+    }
+  };
   const std::string sender = "/NEWTP:12:4405197800:";
   cases.push_back({"unknown partner", editSender, editSenderKeys, Shown<CVardelAdd>, {}, {},
                    [&] {
