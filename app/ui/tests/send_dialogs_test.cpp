@@ -28,6 +28,7 @@
 #include "app/ui/send_dialogs.h"
 #include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "app/ui/window_commands.h"
 #include "common/background_job.h"
 #include "common/quiet.h"
@@ -224,7 +225,8 @@ TEST_F(SendDialogsTest, ResultsOpenShortAndDetailsListTheTranscript) {
             "Success!\n250 2.0.0 Ok: stored");
   const wxSize shortSize = dlg.GetSize();
   Click(&dlg, kIdDetails);
-  Pump();
+  // The window manager answers a resize in its own time (a busy display later).
+  WaitFor([&] { return dlg.IsDetailsShown() && dlg.GetSize().GetHeight() > shortSize.GetHeight() + 100; });
   EXPECT_TRUE(dlg.IsDetailsShown());
   EXPECT_TRUE(dlg.GetList()->IsShown());
   EXPECT_GT(dlg.GetSize().GetHeight(), shortSize.GetHeight() + 100);
@@ -234,7 +236,8 @@ TEST_F(SendDialogsTest, ResultsOpenShortAndDetailsListTheTranscript) {
   Settle();
   Shot("send-results.png");
   Click(&dlg, kIdDetails);
-  Pump();
+  WaitFor([&] { return !dlg.IsDetailsShown() && dlg.GetSize() == shortSize; });
+  EXPECT_FALSE(dlg.IsDetailsShown());
   EXPECT_EQ(dlg.GetSize(), shortSize);
   dlg.Hide();
 }
